@@ -1,0 +1,37 @@
+# Shared helpers for the project's targets.
+
+# Warnings every target of ours is built with.
+function(solvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+endfunction()
+
+# solvane_library(NAME SOURCES... [LIBS ...]) — a static library of one folder.
+# Sources are globbed from the folder (all *.cpp) when no SOURCES are given.
+function(solvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${SOLVANE_SOURCE_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  solvane_warnings(${name})
+endfunction()
+
+# solvane_test(NAME DIR LIBS...) — one GoogleTest executable from every *.cpp in DIR,
+# registered with CTest test by test.
+function(solvane_test name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${SOLVANE_SOURCE_ROOT} ${SOLVANE_SOURCE_ROOT}/tests)
+  target_compile_definitions(${name} PRIVATE
+    SOLVANE_SOURCE_ROOT="${SOLVANE_SOURCE_ROOT}"
+    SOLVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  solvane_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;XDG_RUNTIME_DIR=/tmp")
+endfunction()
