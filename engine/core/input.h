@@ -1,0 +1,41 @@
+#pragma once
+// Input events as the platform window (or the automation runner) delivers them to the UI.
+// Pointer positions are in screen pixels, origin top-left, y down — the UI's event system
+// maps them to canvas space.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+enum class InputType : uint8_t {
+  PointerDown,
+  PointerUp,
+  PointerMove,
+  Scroll,     // wheel: delta in `scroll` (pixels, y up positive)
+  KeyDown,    // `key` holds the key name: "Return", "Escape", "Backspace", "Left", "A", …
+  KeyUp,
+  TextInput,  // `text` holds UTF-8 typed text
+};
+
+struct InputEvent {
+  InputType type = InputType::PointerMove;
+  Vec2 position;        // pixels (pointer events)
+  Vec2 scroll;          // Scroll events
+  int pointerId = 0;    // 0 = mouse / first finger
+  std::string key;      // Key events
+  std::string text;     // TextInput
+  bool shift = false, ctrl = false;
+};
+
+// Events queued for the next frame's dispatch. The window and automation push; the loop
+// hands the batch to the UI's event system at the start of the frame.
+class InputQueue {
+ public:
+  static void Push(InputEvent e);
+  static std::vector<InputEvent> TakeAll();
+};
+
+}  // namespace engine

@@ -1,0 +1,177 @@
+#include "server/store/migrations.h"
+
+namespace server {
+
+namespace {
+
+// Version 1: accounts, the gem ledger and the per-day allowances.
+constexpr std::string_view kV1Sqlite = R"sql(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uid TEXT NOT NULL UNIQUE,
+  device_id TEXT NOT NULL UNIQUE,
+  ta_id TEXT NOT NULL DEFAULT '',
+  gem INTEGER NOT NULL DEFAULT 0 CHECK (gem >= 0),
+  tz_offset INTEGER NOT NULL DEFAULT 0,
+  app_id TEXT NOT NULL DEFAULT '',
+  app_version TEXT NOT NULL DEFAULT '',
+  created INTEGER NOT NULL,
+  last_login INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE gem_ledger (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  delta INTEGER NOT NULL,
+  requested INTEGER NOT NULL,
+  balance INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  update_type INTEGER NOT NULL DEFAULT 0,
+  local_day INTEGER NOT NULL,
+  created INTEGER NOT NULL
+);
+CREATE INDEX gem_ledger_user ON gem_ledger(user_id, id);
+CREATE TABLE daily_claims (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  local_day INTEGER NOT NULL,
+  gems INTEGER NOT NULL,
+  created INTEGER NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
+CREATE TABLE ad_rewards (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  local_day INTEGER NOT NULL,
+  count INTEGER NOT NULL,
+  updated INTEGER NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
+CREATE TABLE chat_usage (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  pro_replies INTEGER NOT NULL DEFAULT 0,
+  lite_replies INTEGER NOT NULL DEFAULT 0,
+  updated INTEGER NOT NULL
+);
+)sql";
+
+constexpr std::string_view kV1Postgres = R"sql(
+CREATE TABLE users (
+  id BIGSERIAL PRIMARY KEY,
+  uid TEXT NOT NULL UNIQUE,
+  device_id TEXT NOT NULL UNIQUE,
+  ta_id TEXT NOT NULL DEFAULT '',
+  gem BIGINT NOT NULL DEFAULT 0 CHECK (gem >= 0),
+  tz_offset INTEGER NOT NULL DEFAULT 0,
+  app_id TEXT NOT NULL DEFAULT '',
+  app_version TEXT NOT NULL DEFAULT '',
+  created BIGINT NOT NULL,
+  last_login BIGINT NOT NULL DEFAULT 0
+);
+CREATE TABLE gem_ledger (
+  id BIGSERIAL PRIMARY KEY,
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  delta BIGINT NOT NULL,
+  requested BIGINT NOT NULL,
+  balance BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  update_type INTEGER NOT NULL DEFAULT 0,
+  local_day BIGINT NOT NULL,
+  created BIGINT NOT NULL
+);
+CREATE INDEX gem_ledger_user ON gem_ledger(user_id, id);
+CREATE TABLE daily_claims (
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  local_day BIGINT NOT NULL,
+  gems BIGINT NOT NULL,
+  created BIGINT NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
+CREATE TABLE ad_rewards (
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  local_day BIGINT NOT NULL,
+  count BIGINT NOT NULL,
+  updated BIGINT NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
+CREATE TABLE chat_usage (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id),
+  pro_replies BIGINT NOT NULL DEFAULT 0,
+  lite_replies BIGINT NOT NULL DEFAULT 0,
+  updated BIGINT NOT NULL
+);
+)sql";
+
+// Version 2: idempotent change reports, per-day sums by reason, the analytics receiver.
+constexpr std::string_view kV2Sqlite = R"sql(
+ALTER TABLE gem_ledger ADD COLUMN report_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX gem_ledger_day ON gem_ledger(user_id, local_day, reason);
+CREATE TABLE gem_reports (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  report_id TEXT NOT NULL,
+  ledger_id INTEGER NOT NULL,
+  created INTEGER NOT NULL,
+  PRIMARY KEY (user_id, report_id)
+);
+CREATE TABLE event_batches (
+  device_id TEXT NOT NULL,
+  batch_id TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  received INTEGER NOT NULL,
+  PRIMARY KEY (device_id, batch_id)
+);
+CREATE TABLE events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_id TEXT NOT NULL,
+  distinct_id TEXT NOT NULL DEFAULT '',
+  batch_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  time TEXT NOT NULL DEFAULT '',
+  properties TEXT NOT NULL DEFAULT '{}',
+  received INTEGER NOT NULL
+);
+CREATE INDEX events_device ON events(device_id, id);
+)sql";
+
+constexpr std::string_view kV2Postgres = R"sql(
+ALTER TABLE gem_ledger ADD COLUMN report_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX gem_ledger_day ON gem_ledger(user_id, local_day, reason);
+CREATE TABLE gem_reports (
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  report_id TEXT NOT NULL,
+  ledger_id BIGINT NOT NULL,
+  created BIGINT NOT NULL,
+  PRIMARY KEY (user_id, report_id)
+);
+CREATE TABLE event_batches (
+  device_id TEXT NOT NULL,
+  batch_id TEXT NOT NULL,
+  count BIGINT NOT NULL,
+  received BIGINT NOT NULL,
+  PRIMARY KEY (device_id, batch_id)
+);
+CREATE TABLE events (
+  id BIGSERIAL PRIMARY KEY,
+  device_id TEXT NOT NULL,
+  distinct_id TEXT NOT NULL DEFAULT '',
+  batch_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  time TEXT NOT NULL DEFAULT '',
+  properties TEXT NOT NULL DEFAULT '{}',
+  received BIGINT NOT NULL
+);
+CREATE INDEX events_device ON events(device_id, id);
+)sql";
+
+}  // namespace
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> kAll = {
+      {1, "accounts, gem ledger, daily claims, advert rewards, chat usage", kV1Sqlite, kV1Postgres},
+      {2, "report ids, per-day ledger index, analytics events", kV2Sqlite, kV2Postgres},
+  };
+  return kAll;
+}
+
+int LatestSchemaVersion() { return Migrations().back().version; }
+
+}  // namespace server

@@ -1,0 +1,157 @@
+#pragma once
+// The server's storage, behind one interface with two engines (SQLite, PostgreSQL).
+//
+// All reads and writes happen inside Store::Execute: the work runs on a storage thread inside
+// one durable transaction and sees a `Txn` of primitive operations. The business rules live
+// above this layer (ledger/gem_ledger.h) and are written once for both engines.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+// A storage failure: cannot open, migrate, or run a statement. The message names the engine
+// and the statement or setting, never a password.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct UserRecord {
+  int64_t id = 0;            // storage key
+  std::string uid;           // public user id handed to the app
+  std::string device_id;     // unique
+  std::string ta_id;
+  int64_t gem = 0;
+  int tz_offset = 0;         // whole hours east of UTC, as reported at login
+  std::string app_id;
+  std::string app_version;
+  int64_t created = 0;       // unix seconds
+  int64_t last_login = 0;    // unix seconds; 0 when the account was made by an operator
+};
+
+// One balance change; written in the same transaction as the new balance.
+struct LedgerEntry {
+  int64_t id = 0;
+  int64_t user_id = 0;
+  int64_t delta = 0;         // applied change (after clamping)
+  int64_t requested = 0;     // change asked for
+  int64_t balance = 0;       // balance after the change
+  std::string reason;        // welcome, spend, daily_reward, ad_reward, gift, admin, ai_reply
+  int update_type = 0;       // as reported (0 = none)
+  std::string report_id;     // the client's report id, empty when none
+  int64_t local_day = 0;     // the user's local day number (days since 1970-01-01)
+  int64_t created = 0;       // unix seconds
+};
+
+struct ChatUsage {
+  int64_t pro_replies = 0;
+  int64_t lite_replies = 0;
+};
+
+struct AnalyticsEvent {
+  int64_t id = 0;
+  std::string device_id;
+  std::string distinct_id;
+  std::string batch_id;
+  std::string kind;             // "track" or "user_set"
+  std::string name;
+  std::string time;             // as the app sent it
+  std::string properties_json;  // a JSON object
+  int64_t received = 0;         // unix seconds
+};
+
+// The primitive operations of one transaction. Valid only inside the work passed to
+// Store::Execute. Every method throws StoreError on a storage failure, which rolls the
+// work back.
+class Txn {
+ public:
+  virtual ~Txn() = default;
+
+  // The user of a device; on engines with row locks the row stays locked until commit, so
+  // every change of one user is serialised.
+  virtual std::optional<UserRecord> FindUser(std::string_view device_id) = 0;
+  virtual std::optional<UserRecord> FindUserByUid(std::string_view uid) = 0;
+  // Inserts `u` (its id is ignored) and returns the new id.
+  virtual int64_t InsertUser(const UserRecord& u) = 0;
+  // Writes every mutable column (ta_id, gem, tz_offset, app_id, app_version, last_login).
+  virtual void UpdateUser(const UserRecord& u) = 0;
+
+  virtual int64_t AppendLedger(const LedgerEntry& e) = 0;
+  // The newest `limit` entries of a user, oldest first.
+  virtual std::vector<LedgerEntry> ReadLedger(int64_t user_id, int limit) = 0;
+  // Sum of applied deltas of one reason on one local day.
+  virtual int64_t SumLedger(int64_t user_id, std::string_view reason, int64_t local_day) = 0;
+
+  virtual bool HasDailyClaim(int64_t user_id, int64_t local_day) = 0;
+  // False (and nothing written) when the day was already claimed.
+  virtual bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) = 0;
+  virtual int64_t AdRewards(int64_t user_id, int64_t local_day) = 0;
+  virtual void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) = 0;
+
+  // Whether a report id was applied for the user.
+  virtual bool HasReport(int64_t user_id, std::string_view report_id) = 0;
+  virtual void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
+                            int64_t at) = 0;
+
+  virtual ChatUsage GetChatUsage(int64_t user_id) = 0;
+  virtual void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) = 0;
+
+  // False (and nothing written) when the device already delivered this batch id.
+  virtual bool InsertEventBatch(std::string_view device_id, std::string_view batch_id,
+                                int64_t count, int64_t at) = 0;
+  virtual void InsertEvent(const AnalyticsEvent& e) = 0;
+  // The newest `limit` events of a device, oldest first.
+  virtual std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) = 0;
+};
+
+struct StoreOptions {
+  int pool_size = 4;          // PostgreSQL connections (one storage thread each)
+  int max_batch = 256;        // SQLite: most works sharing one commit
+  int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
+};
+
+class Store {
+ public:
+  using Work = std::function<void(Txn&)>;
+  // Called once on a storage thread: nullptr after commit, the error after rollback.
+  using Done = std::function<void(std::exception_ptr)>;
+
+  virtual ~Store() = default;
+
+  // Queues `work`. It runs on a storage thread inside one transaction; concurrent works may
+  // share one commit (group commit) but each is rolled back alone when it throws. `done` runs
+  // after the commit is durable. A work may run more than once when the engine retries a
+  // transient conflict, so it must reset whatever it fills in at its start. After Close(),
+  // `done` is called at once with a StoreError.
+  virtual void Execute(Work work, Done done) = 0;
+
+  // Finishes every queued work, then stops the storage threads. Idempotent.
+  virtual void Close() = 0;
+
+  // "sqlite /path/file.db" or "postgresql host/db" (never the password).
+  virtual std::string Describe() const = 0;
+  virtual int SchemaVersion() const = 0;
+
+  // Runs `work` and waits for it; rethrows its error. For the admin command line and tests.
+  void ExecuteSync(const Work& work);
+};
+
+// Opens the store a URL names, running the schema migrations:
+//  - "sqlite:///abs/path.db", "sqlite:relative.db" or a plain path: SQLite (WAL, synchronous=FULL);
+//  - "postgresql://..." or "postgres://...": PostgreSQL via libpq (the URL is libpq's);
+//  - empty: SQLite at DATA_DIR/solvane.db.
+// Throws StoreError with a clear message.
+std::unique_ptr<Store> OpenStore(const std::string& url, const std::string& data_dir,
+                                 const StoreOptions& options = {});
+
+// The URL with any password replaced by "***", for logs.
+std::string RedactUrl(const std::string& url);
+
+}  // namespace server
