@@ -1,0 +1,224 @@
+#include "engine/automation/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/scene/node.h"
+
+namespace engine::automation {
+
+ScenarioRunner::ScenarioRunner(Script script, AutomationHost& host) : _script(std::move(script)), _host(host) {}
+
+int ScenarioRunner::CurrentLine() const {
+  return _index < _script.commands.size() ? _script.commands[_index].line : 0;
+}
+
+Node* ScenarioRunner::Resolve(AutomationHost& host, std::string_view path) {
+  size_t slash = path.find('/');
+  Node* window = host.FindWindow(path.substr(0, slash));
+  if (!window || slash == std::string_view::npos) return window;
+  return window->Find(path.substr(slash + 1));
+}
+
+bool ScenarioRunner::Fail(const std::string& why) {
+  const Command& c = _script.commands[_index];
+  _failure = "line " + std::to_string(c.line) + ": " + c.source + ": " + why;
+  _status = Status::Failed;
+  return false;
+}
+
+ScenarioRunner::Status ScenarioRunner::Step() {
+  // Several instant commands may run in one frame; a command that changes the app (input,
+  // restart) ends the frame so its effect is visible to the next one.
+  for (int guard = 0; guard < 1000 && _status == Status::Running; ++guard) {
+    if (_index >= _script.commands.size()) {
+      _status = Status::Passed;
+      break;
+    }
+    const Command& c = _script.commands[_index];
+    if (!_started) {
+      _started = true;
+      _startTime = Time().time;
+      _dragPhase = 0;
+    }
+    bool done = Execute(c);
+    if (_status != Status::Running) break;
+    if (!done) break;  // waiting: try again next frame
+    _index++;
+    _started = false;
+    bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key ||
+                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock;
+    if (yields) break;
+  }
+  return _status;
+}
+
+bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
+  (void)c;
+  if (!n.activeInHierarchy()) {
+    why = "the node is inactive";
+    return false;
+  }
+  Vec2 p = _host.ScreenCenter(n);
+  Node* hit = _host.HitTest(p);
+  if (!hit) {
+    why = "nothing takes the hit at its centre";
+    return false;
+  }
+  if (hit != &n && !hit->IsDescendantOf(&n)) {
+    why = "another node takes the hit (" + hit->Path() + ")";
+    return false;
+  }
+  InputEvent down;
+  down.type = InputType::PointerDown;
+  down.position = p;
+  InputQueue::Push(down);
+  InputEvent up = down;
+  up.type = InputType::PointerUp;
+  InputQueue::Push(up);
+  return true;
+}
+
+bool ScenarioRunner::Execute(const Command& c) {
+  double elapsed = Time().time - _startTime;
+  auto resolve = [&]() -> Node* { return Resolve(_host, c.path); };
+  switch (c.op) {
+    case Op::Wait:
+      return elapsed >= c.seconds;
+
+    case Op::WaitWindow:
+      if (_host.IsWindowShown(c.path)) return true;
+      if (elapsed >= c.timeout) return Fail("window not shown within " + std::to_string(c.timeout) + " s");
+      return false;
+
+    case Op::WaitActive: {
+      Node* n = resolve();
+      if (n && n->activeInHierarchy()) return true;
+      if (elapsed >= c.timeout) return Fail(n ? "still inactive after the time-out" : "no such node after the time-out");
+      return false;
+    }
+
+    case Op::WaitText: {
+      Node* n = resolve();
+      std::optional<std::string> t = n ? _host.NodeText(*n) : std::nullopt;
+      if (t && t->find(c.text) != std::string::npos) return true;
+      if (elapsed >= c.timeout)
+        return Fail(n ? "text is \"" + t.value_or("") + "\" after the time-out" : "no such node after the time-out");
+      return false;
+    }
+
+    case Op::Click:
+    case Op::Type: {
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      std::string why;
+      if (!PressAt(*n, c, why)) return Fail(why);
+      if (c.op == Op::Type) {
+        InputEvent t;
+        t.type = InputType::TextInput;
+        t.text = c.text;
+        InputQueue::Push(t);
+      }
+      return true;
+    }
+
+    case Op::Drag: {
+      if (_dragPhase == 0) {
+        Node* n = resolve();
+        if (!n) return Fail("no such node");
+        if (!n->activeInHierarchy()) return Fail("the node is inactive");
+        float ppu = _host.PixelsPerCanvasUnit();
+        _dragFrom = _host.ScreenCenter(*n);
+        _dragTo = _dragFrom + Vec2{c.dx * ppu, -c.dy * ppu};
+        Node* hit = _host.HitTest(_dragFrom);
+        if (!hit || (hit != n && !hit->IsDescendantOf(n)))
+          return Fail(hit ? "another node takes the hit (" + hit->Path() + ")" : "nothing takes the hit at its centre");
+        InputEvent down;
+        down.type = InputType::PointerDown;
+        down.position = _dragFrom;
+        InputQueue::Push(down);
+        _dragLast = _dragFrom;
+        _dragPhase = 1;
+        return false;
+      }
+      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, elapsed / c.seconds));
+      Vec2 p = Lerp(_dragFrom, _dragTo, t);
+      InputEvent move;
+      move.type = InputType::PointerMove;
+      move.position = p;
+      InputQueue::Push(move);
+      _dragLast = p;
+      if (t < 1.f) return false;
+      InputEvent up;
+      up.type = InputType::PointerUp;
+      up.position = _dragTo;
+      InputQueue::Push(up);
+      return true;
+    }
+
+    case Op::Key: {
+      InputEvent k;
+      k.type = InputType::KeyDown;
+      k.key = c.path;
+      InputQueue::Push(k);
+      k.type = InputType::KeyUp;
+      InputQueue::Push(k);
+      return true;
+    }
+
+    case Op::ExpectText:
+    case Op::ExpectTextContains: {
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      auto t = _host.NodeText(*n);
+      if (!t) return Fail("the node shows no text");
+      bool ok = c.op == Op::ExpectText ? *t == c.text : t->find(c.text) != std::string::npos;
+      if (!ok) return Fail("text is \"" + *t + "\"");
+      return true;
+    }
+
+    case Op::ExpectActive:
+    case Op::ExpectInactive: {
+      Node* n = resolve();
+      bool active = n && n->activeInHierarchy();
+      if (c.op == Op::ExpectActive && !active) return Fail(n ? "the node is inactive" : "no such node");
+      if (c.op == Op::ExpectInactive && active) return Fail("the node is active");
+      return true;
+    }
+
+    case Op::ExpectWindow:
+      if (!_host.IsWindowShown(c.path)) return Fail(_host.FindWindow(c.path) ? "the window is hidden" : "no such window");
+      return true;
+
+    case Op::ExpectNoWindow:
+      if (_host.IsWindowShown(c.path)) return Fail("the window is shown");
+      return true;
+
+    case Op::Screenshot:
+      if (!_host.Screenshot(c.path)) return Fail("could not write the screenshot");
+      return true;
+
+    case Op::Dump: {
+      std::ofstream out(c.path, std::ios::binary | std::ios::trunc);
+      if (!out) return Fail("cannot write " + c.path);
+      out << _host.DumpTree();
+      if (!out) return Fail("cannot write " + c.path);
+      return true;
+    }
+
+    case Op::Clock:
+      WallClock::Advance(std::chrono::seconds(static_cast<long long>(c.seconds * 3600.0)));
+      return true;
+
+    case Op::Restart:
+      _host.Restart();
+      return true;
+  }
+  return true;
+}
+
+}  // namespace engine::automation

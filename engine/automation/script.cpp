@@ -1,0 +1,177 @@
+#include "engine/automation/script.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+
+namespace engine::automation {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Splits off the first whitespace-separated word.
+std::string_view NextWord(std::string_view& rest) {
+  rest = Trim(rest);
+  size_t end = rest.find_first_of(" \t");
+  std::string_view w = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view{} : Trim(rest.substr(end));
+  return w;
+}
+
+std::optional<double> Number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::string tmp(s);
+  char* end = nullptr;
+  double v = std::strtod(tmp.c_str(), &end);
+  if (end != tmp.c_str() + tmp.size()) return std::nullopt;
+  return v;
+}
+
+// "TEXT" or "TEXT" TIMEOUT: a trailing number after a quoted text is the time-out.
+void SplitTextAndTimeout(std::string_view rest, Command& c) {
+  rest = Trim(rest);
+  if (rest.size() >= 2 && rest.front() == '"') {
+    size_t close = rest.rfind('"');
+    if (close > 0) {
+      std::string_view after = Trim(rest.substr(close + 1));
+      if (auto t = Number(after); t && !after.empty()) {
+        c.text = std::string(rest.substr(1, close - 1));
+        c.timeout = *t;
+        return;
+      }
+    }
+  }
+  c.text = Unquote(rest);
+}
+
+}  // namespace
+
+std::string Unquote(std::string_view s) {
+  s = Trim(s);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return std::string(s);
+}
+
+ParseResult ParseScript(std::string_view text) {
+  static const std::map<std::string_view, Op> kOps = {
+      {"wait", Op::Wait},
+      {"wait-window", Op::WaitWindow},
+      {"wait-text", Op::WaitText},
+      {"wait-active", Op::WaitActive},
+      {"click", Op::Click},
+      {"drag", Op::Drag},
+      {"type", Op::Type},
+      {"key", Op::Key},
+      {"expect-text", Op::ExpectText},
+      {"expect-text-contains", Op::ExpectTextContains},
+      {"expect-active", Op::ExpectActive},
+      {"expect-inactive", Op::ExpectInactive},
+      {"expect-window", Op::ExpectWindow},
+      {"expect-no-window", Op::ExpectNoWindow},
+      {"screenshot", Op::Screenshot},
+      {"dump", Op::Dump},
+      {"clock", Op::Clock},
+      {"restart", Op::Restart},
+  };
+  ParseResult result;
+  Script script;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    Command c;
+    c.line = lineNo;
+    c.source = std::string(line);
+    std::string_view rest = line;
+    std::string_view word = NextWord(rest);
+    auto fail = [&](std::string msg) {
+      result.error = ParseError{lineNo, c.source, std::move(msg)};
+      return result;
+    };
+    auto it = kOps.find(word);
+    if (it == kOps.end()) return fail("unknown command '" + std::string(word) + "'");
+    c.op = it->second;
+    switch (c.op) {
+      case Op::Wait: {
+        auto s = Number(NextWord(rest));
+        if (!s || *s < 0 || !rest.empty()) return fail("expected: wait SECONDS");
+        c.seconds = *s;
+        break;
+      }
+      case Op::WaitWindow:
+      case Op::WaitActive: {
+        c.path = std::string(NextWord(rest));
+        if (c.path.empty()) return fail("expected a window name or path");
+        if (!rest.empty()) {
+          auto t = Number(NextWord(rest));
+          if (!t || !rest.empty()) return fail("expected an optional TIMEOUT in seconds");
+          c.timeout = *t;
+        }
+        break;
+      }
+      case Op::WaitText:
+      case Op::ExpectText:
+      case Op::ExpectTextContains:
+      case Op::Type: {
+        c.path = std::string(NextWord(rest));
+        if (c.path.empty()) return fail("expected PATH TEXT");
+        if (c.op == Op::WaitText) SplitTextAndTimeout(rest, c);
+        else c.text = Unquote(rest);
+        break;
+      }
+      case Op::Click:
+      case Op::ExpectActive:
+      case Op::ExpectInactive:
+      case Op::ExpectWindow:
+      case Op::ExpectNoWindow:
+      case Op::Key:
+      case Op::Screenshot:
+      case Op::Dump: {
+        c.path = c.op == Op::Screenshot || c.op == Op::Dump ? Unquote(rest) : std::string(NextWord(rest));
+        if (c.op != Op::Screenshot && c.op != Op::Dump && !rest.empty()) return fail("unexpected text after the argument");
+        if (c.path.empty()) return fail("missing argument");
+        break;
+      }
+      case Op::Drag: {
+        c.path = std::string(NextWord(rest));
+        auto dx = Number(NextWord(rest));
+        auto dy = Number(NextWord(rest));
+        if (c.path.empty() || !dx || !dy) return fail("expected: drag PATH DX DY [SECONDS]");
+        c.dx = static_cast<float>(*dx);
+        c.dy = static_cast<float>(*dy);
+        c.seconds = 0.3;
+        if (!rest.empty()) {
+          auto s = Number(NextWord(rest));
+          if (!s || *s < 0 || !rest.empty()) return fail("expected an optional SECONDS");
+          c.seconds = *s;
+        }
+        break;
+      }
+      case Op::Clock: {
+        std::string_view arg = NextWord(rest);
+        if (arg.empty() || arg.front() != '+' || !rest.empty()) return fail("expected: clock +HOURS");
+        auto h = Number(arg.substr(1));
+        if (!h || *h < 0) return fail("expected: clock +HOURS");
+        c.seconds = *h;
+        break;
+      }
+      case Op::Restart:
+        if (!rest.empty()) return fail("restart takes no argument");
+        break;
+    }
+    script.commands.push_back(std::move(c));
+  }
+  result.script = std::move(script);
+  return result;
+}
+
+}  // namespace engine::automation

@@ -1,0 +1,63 @@
+#pragma once
+// Scenario scripts: one command a line, `#` starts a comment. Parsing only — see runner.h
+// for what each command does.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::automation {
+
+enum class Op {
+  Wait,            // wait SECONDS
+  WaitWindow,      // wait-window NAME [TIMEOUT]
+  WaitText,        // wait-text PATH TEXT [TIMEOUT]   (TIMEOUT only when TEXT is quoted)
+  WaitActive,      // wait-active PATH [TIMEOUT]
+  Click,           // click PATH
+  Drag,            // drag PATH DX DY [SECONDS]
+  Type,            // type PATH TEXT
+  Key,             // key NAME
+  ExpectText,      // expect-text PATH TEXT
+  ExpectTextContains,
+  ExpectActive,
+  ExpectInactive,
+  ExpectWindow,
+  ExpectNoWindow,
+  Screenshot,      // screenshot FILE
+  Dump,            // dump FILE
+  Clock,           // clock +HOURS
+  Restart,         // restart
+};
+
+struct Command {
+  Op op = Op::Wait;
+  int line = 0;             // 1-based line number in the script
+  std::string source;       // the line as written (trimmed)
+  std::string path;         // PATH or NAME or FILE
+  std::string text;         // TEXT (quotes removed)
+  double seconds = 0;       // wait SECONDS, drag duration, clock hours
+  double timeout = 10;      // wait-* time-out, engine seconds
+  float dx = 0, dy = 0;     // drag distance in reference-canvas units
+};
+
+struct ParseError {
+  int line = 0;
+  std::string source;
+  std::string message;
+};
+
+struct Script {
+  std::vector<Command> commands;
+};
+
+// Parses a whole script. On the first bad line returns that line's error.
+struct ParseResult {
+  std::optional<Script> script;
+  std::optional<ParseError> error;
+};
+ParseResult ParseScript(std::string_view text);
+
+// Removes one pair of surrounding double quotes, if present.
+std::string Unquote(std::string_view s);
+
+}  // namespace engine::automation
