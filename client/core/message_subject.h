@@ -1,0 +1,60 @@
+#pragma once
+// Every subject the app's event bus carries. Values live only in memory.
+namespace solvane {
+
+enum class EMessageSubject : int {
+  SetMainBottomTab = 0,
+  RefreshMainBottomTabRedDot = 1,
+  RefreshUserInfo = 2,
+  RefreshSeedBottom = 3,
+  RefreshSeedGuide = 4,
+  HideSeedGuide = 5,
+  AutoSelectSeed = 6,
+  RefreshMatchingRoles = 7,
+  RefreshMatchedRoles = 8,
+  RefreshMsg = 9,
+  RefreshAiMsg = 10,
+  RefreshMsgOption = 11,
+  NoneMsgOption = 12,
+  HideMsgOption = 13,
+  FavorUp = 14,
+  FavorFull = 15,
+  ChattingPhotoView = 16,
+  ProfilePhotoView = 17,
+  PhotoUnlocked = 18,
+  RefreshChattingCurrency = 19,
+  RefreshPhoto = 20,
+  OffLine = 21,
+  OnLine = 22,
+  GPTMessageRefresh = 23,
+  GPTChooseOption = 24,
+  ReGenerateAIMessage = 25,
+  ResetAI = 26,
+  LimitContentOkay = 27,
+  StartDate = 30,
+  DateChangeBack = 31,
+  ShowUserDialog = 32,
+  ShowMateDialog = 33,
+  ShowUserChoose = 34,
+  ShowNarrator = 35,
+  ShowBubble = 36,
+  ExitData = 37,
+  AdRewardNotAvailable = 38,
+  AdRewardStart = 39,
+  AdRewardComplete = 40,
+  RefreshGem = 41,
+  Hint = 43,
+  ShopUIScrollIndexPos = 44,
+  RefreshSelfMessage = 45,
+  RefreshSelectDrawingBtnShow = 46,
+  ApplyCurrentLevelVerticalDrawing = 47,
+  RoleIntimacyLevelUp = 48,
+  OpenHistoryMessagePanel = 49,
+  ControllAIChatSettingShow = 50,
+  CloseAIChatSettingShow = 51,
+};
+
+// The enumeration name of a subject ("RefreshMsg"), or its number for an unknown value.
+const char* SubjectName(EMessageSubject s);
+
+}  // namespace solvane
