@@ -22,7 +22,7 @@ RealState& Real() {
 struct WallState {
   std::mutex mutex;
   std::optional<WallClock::TimePoint> fixed;
-  std::chrono::seconds shift{0};
+  std::chrono::milliseconds shift{0};
   std::optional<int> offsetOverride;
 };
 
@@ -135,9 +135,9 @@ void WallClock::SetFixed(TimePoint t) {
   auto& s = Wall();
   std::lock_guard l(s.mutex);
   s.fixed = t;
-  s.shift = std::chrono::seconds(0);
+  s.shift = std::chrono::milliseconds(0);
 }
-void WallClock::Advance(std::chrono::seconds by) {
+void WallClock::Advance(std::chrono::milliseconds by) {
   auto& s = Wall();
   std::lock_guard l(s.mutex);
   s.shift += by;
@@ -151,7 +151,7 @@ void WallClock::Reset() {
   auto& s = Wall();
   std::lock_guard l(s.mutex);
   s.fixed.reset();
-  s.shift = std::chrono::seconds(0);
+  s.shift = std::chrono::milliseconds(0);
   s.offsetOverride.reset();
 }
 

@@ -64,7 +64,7 @@ class WallClock {
 
   // Test and automation hooks: pin the clock, move it, fix the zone offset.
   static void SetFixed(TimePoint t);
-  static void Advance(std::chrono::seconds by);  // shifts the clock (fixed or running)
+  static void Advance(std::chrono::milliseconds by);  // shifts the clock (fixed or running)
   static void SetUtcOffsetOverride(std::optional<int> minutes);
   static void Reset();  // back to the system clock and zone
 };
