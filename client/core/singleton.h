@@ -90,13 +90,13 @@ class SingletonComponent : public engine::Component {
     if (!_registered) {
       _registered = true;
       _pauseId = engine::Lifecycle::OnPause([h = this->template HandleAs<T>()](bool p) {
-        if (T* t = h.get()) t->OnApplicationPause(p);
+        if (T* t = h.get()) static_cast<SingletonComponent<T>*>(t)->OnApplicationPause(p);
       });
       _focusId = engine::Lifecycle::OnFocus([h = this->template HandleAs<T>()](bool f) {
-        if (T* t = h.get()) t->OnApplicationFocus(f);
+        if (T* t = h.get()) static_cast<SingletonComponent<T>*>(t)->OnApplicationFocus(f);
       });
       _quitId = engine::Lifecycle::OnQuit([h = this->template HandleAs<T>()] {
-        if (T* t = h.get()) t->OnApplicationQuit();
+        if (T* t = h.get()) static_cast<SingletonComponent<T>*>(t)->OnApplicationQuit();
       });
       SingletonRegistry::Record([h = this->template HandleAs<T>()] {
         if (T* t = h.get()) {
