@@ -80,10 +80,7 @@ OpenAttempt OpenDatabase(const std::string& path) {
   sqlite3_extended_result_codes(a.db, 1);
   sqlite3_busy_timeout(a.db, 2000);
 
-  std::string mode;
-  if ((rc = QueryText(a.db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, "journal mode");
-  if (mode != "wal") Log::Warning("prefs: {} cannot use a write-ahead log (journal mode {})", path, mode);
-  if ((rc = QueryText(a.db, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
+  // Checks first, writes after: a file found not to be ours is moved aside unchanged.
   std::string check;
   if ((rc = QueryText(a.db, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, "integrity check");
   if (check != "ok") {
@@ -99,6 +96,11 @@ OpenAttempt OpenDatabase(const std::string& path) {
   rc = sqlite3_prepare_v2(a.db, kSelectAll, -1, &probe, nullptr);
   sqlite3_finalize(probe);
   if (rc != SQLITE_OK) return fail(rc, "schema");
+
+  std::string mode;
+  if ((rc = QueryText(a.db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, "journal mode");
+  if (mode != "wal") Log::Warning("prefs: {} cannot use a write-ahead log (journal mode {})", path, mode);
+  if ((rc = QueryText(a.db, "PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
   return a;
 }
 

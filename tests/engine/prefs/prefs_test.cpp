@@ -123,7 +123,7 @@ TEST(Prefs, SavedValuesSurviveReopenWithExactBytes) {
   EXPECT_TRUE(p->HasKey("empty"));
   EXPECT_EQ(p->GetString("empty", "not empty"), "");
   EXPECT_EQ(p->GetString("binary"), binary);
-  EXPECT_EQ(p->GetString("big"), big);
+  EXPECT_TRUE(p->GetString("big") == big);
   EXPECT_EQ(p->GetString("emoji 😀 key"), "值");
 }
 
@@ -184,7 +184,7 @@ std::string WriteTruncatedDatabase(const std::string& path) {
   std::string dir = fs::path(path).parent_path().string();
   {
     auto p = Prefs::OpenFolder(dir);
-    for (int i = 0; i < 200; ++i) p->SetString("k" + std::to_string(i), std::string(500, 'v'));
+    for (int i = 0; i < 200; ++i) p->SetString(fmt::format("k{}", i), std::string(500, 'v'));
     p->Save();
   }
   std::string bytes = ReadAll(path).substr(0, 1500);
@@ -219,7 +219,7 @@ TEST_P(PrefsBadFile, IsMovedAsideKeptAndAFreshStoreWorks) {
   EXPECT_TRUE(errors.Mentions(path)) << "the error names the database path";
   auto aside = MovedAside(dir.path());
   ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(ReadAll(aside[0].string()), original) << "the bad file is kept unchanged";
+  EXPECT_TRUE(ReadAll(aside[0].string()) == original) << "the bad file is kept unchanged";
   EXPECT_TRUE(errors.Mentions(aside[0].string()));
   EXPECT_EQ(Prefs::OpenFolder(dir.path())->GetInt("fresh"), 1);
   EXPECT_EQ(MovedAside(dir.path()).size(), 1u) << "a good store is not moved again";

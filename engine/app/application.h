@@ -1,0 +1,85 @@
+#pragma once
+// The application: owns the window and renderer, runs the frame loop, and hosts scenario
+// scripts. One per process.
+//
+// A frame: poll window events → run the scenario step (it may push input) → drain the
+// main-thread queue → dispatch input to the UI → per-frame updates → fixed steps (0.02 s each,
+// accumulated) → late updates → task scheduler → tweens → deferred destruction and scene
+// loads → draw (windowed: every frame; headless: only when a screenshot is taken).
+//
+// Time: windowed, engine time follows real time. Headless, frames are simulated back to back
+// at 1/60 s of engine time each, paced so that engine time runs `speed` times faster than
+// real time. While paused (window minimised) engine time stands still.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/app/options.h"
+#include "engine/automation/host.h"
+
+namespace engine {
+
+class AppWindow;
+class Renderer;
+class Node;
+
+class Application : public automation::AutomationHost {
+ public:
+  // Registers the app's scenes and loads its first scene; called at start and on restart.
+  using BootFn = std::function<void(Application&)>;
+
+  explicit Application(AppOptions options);
+  ~Application() override;
+
+  // Runs until quit (window closed, Lifecycle::RequestQuit, or the script ended). Returns the
+  // process exit code: 0, or 1 when start-up failed or a script line failed.
+  int Run(BootFn boot);
+
+  // Sets everything up without entering the loop (tests drive frames with Frame()).
+  bool Start(BootFn boot);
+  // One frame with `dt` engine seconds (scaled by the time scale).
+  void Frame(double dt);
+  // Saves and tears down: quit notifications, preference flush, scenes destroyed.
+  void Shutdown();
+
+  const AppOptions& options() const { return _options; }
+  Renderer* renderer() const { return _renderer.get(); }
+
+  // The app can replace how windows are found by name (its window manager knows them).
+  void SetWindowResolver(std::function<Node*(std::string_view)> resolver) { _windowResolver = std::move(resolver); }
+  // Runs before a restart tears the engine state down (the app resets its singletons here).
+  void SetResetHook(std::function<void()> hook) { _resetHook = std::move(hook); }
+
+  // AutomationHost
+  Node* FindWindow(std::string_view name) override;
+  bool IsWindowShown(std::string_view name) override;
+  Node* HitTest(Vec2 screenPixel) override;
+  Vec2 ScreenCenter(Node& node) override;
+  float PixelsPerCanvasUnit() override;
+  std::optional<std::string> NodeText(Node& node) override;
+  bool Screenshot(const std::string& path) override;
+  std::string DumpTree() override;
+  void Restart() override;
+
+  // Draws the current tree into the renderer's frame (creating a headless renderer on demand).
+  bool DrawFrame();
+
+ private:
+  bool InitPlatform();
+  void TearDownEngineState();
+  double NextDelta();
+
+  AppOptions _options;
+  BootFn _boot;
+  std::unique_ptr<AppWindow> _window;
+  std::unique_ptr<Renderer> _renderer;
+  std::function<Node*(std::string_view)> _windowResolver;
+  std::function<void()> _resetHook;
+  double _fixedAccumulator = 0;
+  double _lastReal = 0;
+  bool _restartPending = false;
+  bool _started = false;
+};
+
+}  // namespace engine
