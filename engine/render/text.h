@@ -58,11 +58,13 @@ struct TextQuad {
   Color color;             // multiplied with the texture (glyph runs are white, sprites untinted)
 };
 
+// Lines are `lineHeight × lineSpacing` apart; the total height is one lineHeight plus that
+// advance per further line. An empty text has no lines and a zero size.
 struct TextLayout {
   std::vector<TextQuad> quads;
   Vec2 size;                      // widest line × total height, in units
-  std::vector<float> lineWidths;  // units, one per line
-  float lineHeight = 0;           // units
+  std::vector<float> lineWidths;  // units, one per line, trailing spaces excluded
+  float lineHeight = 0;           // units: the primary font's line height (0: no usable font)
   int LineCount() const { return static_cast<int>(lineWidths.size()); }
 };
 
@@ -70,10 +72,15 @@ struct TextLayout {
 struct FontFace {
   std::string path;
   int faceIndex = 0;
-  // A fixed-size bitmap font (colour emoji) rendered at this pixel size and scaled.
+  // A fixed-size bitmap font (colour emoji): the strike nearest this pixel size is used and
+  // its pictures are scaled to one line tall. Styles do not apply to it.
   int fixedPixelSize = 0;
+  // Optional files for styled text (same face index); a style without a file is synthesised.
+  std::string boldPath, italicPath, boldItalicPath;
 };
 
+// Main thread only. Fonts are opened once per (face, pixel size, style); laid-out texts and
+// rasterised glyph runs are kept in bounded least-recently-used caches.
 class TextEngine {
  public:
   static TextEngine& Instance();
@@ -86,9 +93,11 @@ class TextEngine {
   // Names → pictures for <sprite name="…">. An unknown name draws nothing and is logged once.
   void SetSpriteResolver(std::function<TexturePtr(std::string_view)> resolver);
 
-  // Lays out text in a box `wrapWidth` units wide (<= 0: never wrap). Horizontal alignment is
-  // applied within the box width (or the widest line when not wrapping). Never fails: a
-  // missing font yields an empty layout with a logged error.
+  // Lays out text in a box `wrapWidth` units wide (<= 0, or style.wrap off: never wrap).
+  // Horizontal alignment is applied within the box width when it is > 0, else within the
+  // widest line; vertical alignment is the caller's (it knows the box height). Line breaks
+  // depend only on the text, style and width, not on pixelsPerUnit. Never fails: a missing
+  // font yields an empty layout with a logged error.
   std::shared_ptr<const TextLayout> Layout(std::string_view text, const TextStyle& style, float wrapWidth,
                                            float pixelsPerUnit = 1.0f);
   // Preferred size for the text: unwrapped width, and height when wrapped at `wrapWidth`.

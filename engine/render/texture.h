@@ -37,7 +37,11 @@ class Texture {
   Color PixelAt(int x, int y) const;
 
   SpriteBorder border;           // for sliced drawing
-  float pixelsPerUnit = 1.0f;    // picture pixels per canvas unit at native size
+  float pixelsPerUnit = 1.0f;    // picture pixels per canvas unit at native size (an SVG loaded
+                                 // at scale s gets s, so its native size stays the declared one)
+
+  // Call after writing into surface() so the renderer uploads the pixels again (main thread).
+  void PixelsChanged();
 
   // Renderer-private GPU cache, keyed by renderer generation and material.
   struct GpuCache;
@@ -55,7 +59,9 @@ class Texture {
 using TexturePtr = std::shared_ptr<Texture>;
 
 // Loads a picture file (PNG, JPEG, WEBP, SVG). SVG is rasterised at `svgScale` × its
-// declared size. Returns nullptr and logs the path on any failure.
+// declared size. Returns nullptr and logs the path on any failure. Safe on any thread (no GPU
+// work happens until a renderer draws the texture). A drawn texture released on another
+// thread has its GPU copies freed on the main thread at the next MainThread::Drain().
 TexturePtr LoadTextureFile(const std::string& path, float svgScale = 1.0f);
 // Decodes a picture held in memory (`nameForLog` names it in errors).
 TexturePtr LoadTextureMemory(const void* data, size_t size, const std::string& nameForLog, float svgScale = 1.0f);
