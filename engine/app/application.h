@@ -4,7 +4,7 @@
 //
 // A frame: poll window events → run the scenario step (it may push input) → drain the
 // main-thread queue → dispatch input to the UI → per-frame updates → fixed steps (0.02 s each,
-// accumulated) → late updates → task scheduler → tweens → deferred destruction and scene
+// accumulated) → late updates → tweens → task scheduler → deferred destruction and scene
 // loads → draw (windowed: every frame; headless: only when a screenshot is taken).
 //
 // Time: windowed, engine time follows real time. Headless, frames are simulated back to back

@@ -36,6 +36,8 @@ class Component {
   bool IsDestroying() const { return _destroying; }
 
   Handle<Component> handle() const { return Handle<Component>(_alive.Observe()); }
+  // Expires when the component is freed: bind tasks to it (SpawnBound) so they stop with it.
+  std::weak_ptr<void> Lifetime() const { return std::weak_ptr<void*>(_alive.Observe()); }
   template <typename T>
   Handle<T> HandleAs() const {
     return Handle<T>(_alive.Observe());

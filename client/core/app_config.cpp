@@ -1,0 +1,114 @@
+#include "client/core/app_config.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "client/core/resource_manager.h"
+
+namespace solvane {
+
+AppConfig& AppConfig::Current() {
+  static AppConfig c;
+  return c;
+}
+
+namespace {
+template <typename T>
+void Take(const nlohmann::json& j, const char* key, T& out) {
+  auto it = j.find(key);
+  if (it != j.end() && !it->is_null()) out = it->get<T>();
+}
+
+void Env(const char* name, std::string& out) {
+  if (const char* v = std::getenv(name); v && *v) out = v;
+}
+
+std::string WithSlash(std::string url) {
+  if (!url.empty() && url.back() != '/') url += '/';
+  return url;
+}
+}  // namespace
+
+bool ReadAppConfigJson(const std::string& text, AppConfig& c, std::string& error) {
+  try {
+    auto j = nlohmann::json::parse(text);
+    if (!j.is_object()) {
+      error = "the configuration is not a JSON object";
+      return false;
+    }
+    Take(j, "BackendBaseUrl", c.BackendBaseUrl);
+    Take(j, "ContentBaseUrl", c.ContentBaseUrl);
+    Take(j, "AnalyticsAppId", c.AnalyticsAppId);
+    Take(j, "AnalyticsReceiverUrl", c.AnalyticsReceiverUrl);
+    Take(j, "AdMediationSdkKey", c.AdMediationSdkKey);
+    Take(j, "AttributionAppToken", c.AttributionAppToken);
+    Take(j, "SupportMail", c.SupportMail);
+    Take(j, "PrivacyUrl", c.PrivacyUrl);
+    Take(j, "TermsUrl", c.TermsUrl);
+    Take(j, "CommunityUrl", c.CommunityUrl);
+    Take(j, "SocialUrl", c.SocialUrl);
+    Take(j, "StorePageUrl", c.StorePageUrl);
+    Take(j, "SimCountry", c.SimCountry);
+    Take(j, "SystemLanguage", c.SystemLanguage);
+    Take(j, "ScrambleKey", c.ScrambleKey);
+    Take(j, "PackagePlayMode", c.PackagePlayMode);
+    Take(j, "PackageSourceDir", c.PackageSourceDir);
+    Take(j, "LogOn", c.LogOn);
+    Take(j, "AppId", c.AppId);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+bool AppConfig::Load(const std::string& file, std::string* error) {
+  AppConfig& c = Current();
+  std::string text;
+  bool ok = true;
+  if (file.empty()) {
+    text = ResourceManager::Instance().LoadText("AppConfig").value_or("");
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      if (error) *error = "cannot read " + file;
+      ok = false;
+    } else {
+      std::stringstream ss;
+      ss << in.rdbuf();
+      text = ss.str();
+    }
+  }
+  if (!text.empty()) {
+    std::string e;
+    if (!ReadAppConfigJson(text, c, e)) {
+      if (error) *error = (file.empty() ? std::string("Config/AppConfig") : file) + ": " + e;
+      ok = false;
+    }
+  }
+  Env("SOLVANE_BACKEND_URL", c.BackendBaseUrl);
+  Env("SOLVANE_CONTENT_URL", c.ContentBaseUrl);
+  Env("SOLVANE_ANALYTICS_APP_ID", c.AnalyticsAppId);
+  Env("SOLVANE_ANALYTICS_URL", c.AnalyticsReceiverUrl);
+  Env("SOLVANE_AD_SDK_KEY", c.AdMediationSdkKey);
+  Env("SOLVANE_ATTRIBUTION_TOKEN", c.AttributionAppToken);
+  Env("SOLVANE_SIM_COUNTRY", c.SimCountry);
+  Env("SOLVANE_LANGUAGE", c.SystemLanguage);
+  Env("SOLVANE_PACKAGE_DIR", c.PackageSourceDir);
+  if (const char* v = std::getenv("SOLVANE_LOG_ON"); v && *v) c.LogOn = std::string(v) != "0";
+  if (const char* v = std::getenv("SOLVANE_PACKAGE_MODE"); v && *v) c.PackagePlayMode = std::atoi(v);
+  c.BackendBaseUrl = WithSlash(c.BackendBaseUrl);
+  c.ContentBaseUrl = WithSlash(c.ContentBaseUrl);
+  return ok;
+}
+
+void AppConfig::ApplyServerOverride(const std::string& url) {
+  if (url.empty()) return;
+  Current().BackendBaseUrl = WithSlash(url);
+  Current().ContentBaseUrl = WithSlash(url);
+}
+
+}  // namespace solvane

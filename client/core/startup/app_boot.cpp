@@ -1,0 +1,127 @@
+#include "client/core/startup/app_boot.h"
+
+#include "client/characters/ui/starter_ui_ctl.h"
+#include "client/core/app_config.h"
+#include "client/core/layout_components.h"
+#include "client/core/resource_manager.h"
+#include "client/core/singleton.h"
+#include "client/core/startup/game_manager.h"
+#include "client/core/startup/loading_ui_ctl.h"
+#include "client/core/startup/root_init.h"
+#include "client/data/user_data_manager.h"
+#include "client/ui/hint_ui_ctl.h"
+#include "client/ui/main_top_tab_ctl.h"
+#include "client/ui/safe_area.h"
+#include "client/ui/ui_controller_registry.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_root.h"
+#include "engine/app/application.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "engine/sdk/analytics.h"
+#include "engine/ui/component_registry.h"
+
+namespace solvane {
+
+namespace {
+
+// A tab page whose screen is not built yet: it shows its title.
+class TitlePageCtl : public UiController {};
+
+template <typename T>
+void RegisterWindow(const char* className) {
+  UiControllerRegistry::Register<T>(className);
+}
+
+void RegisterWindows() {
+  RegisterWindow<LoadingUiCtl>("LoadingUiCtl");
+  RegisterWindow<ForceUpgradeUiCtl>("ForceUpgradeUiCtl");
+  RegisterWindow<HintUiCtl>("HintUiCtl");
+  RegisterWindow<WaitingUiCtl>("WaitingUiCtl");
+  RegisterWindow<MainTopTabCtl>("MainTopTabCtl");
+  RegisterWindow<StarterUiCtl>("StarterUiCtl");
+  for (const char* page : {"SeedsUiCtl", "MessageListUiCtl", "ShopUiCtl", "MySettingUICtl"})
+    if (!UiControllerRegistry::Find(page)) UiControllerRegistry::Register<TitlePageCtl>(page);
+}
+
+void RegisterLayoutComponents() {
+  RegisterCoreLayoutComponents();
+  auto& r = engine::ComponentRegistry::Instance();
+  auto none = [](auto*) {};
+  (void)none;
+  r.Register<SafeCanvas>("SafeCanvas", [](SafeCanvas& c, const engine::PropertyReader& p) {
+    for (auto& path : p.GetStringList("areas")) c.areas.emplace_back(path);
+    c.matchWidth = p.GetFloat("matchWidth", c.matchWidth);
+    c.minRatio = p.GetFloat("minRatio", c.minRatio);
+    c.maxRatio = p.GetFloat("maxRatio", c.maxRatio);
+  });
+  r.Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
+  r.Register<SafeBottom>("SafeBottom", std::function<void(SafeBottom&, const engine::PropertyReader&)>{});
+  r.Register<ExpansionTopBanner>("ExpansionTopBanner", std::function<void(ExpansionTopBanner&, const engine::PropertyReader&)>{});
+}
+
+void LogStartupEvent(const std::string& name, const std::string& key, const std::string& value) {
+  engine::AnalyticsProperties props;
+  if (!key.empty()) props[key] = value;
+  engine::Analytics::Track(name, props);
+}
+
+void InstallStartupSteps() {
+  LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
+  LoadingUiCtl::LogEvent = LogStartupEvent;
+  LoadingUiCtl::OpenFirstScreen = [] {
+    StarterUiCtl::Open([] { UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar); });
+  };
+  LoadingUiCtl::InitManagers = []() -> engine::Task<void> {
+    GameManager::Instance().TryGetAttributtion();
+    co_return;
+  };
+  GameManager::SetUserProperty = [](const std::string& property, const std::string& value) {
+    engine::Analytics::UserSet({{property, value}});
+  };
+}
+
+engine::Node* FindWindowNode(std::string_view name) {
+  if (!UiManager::Exists()) return nullptr;
+  UiBase* w = UiManager::Instance().Find(name);
+  return w ? &w->node() : nullptr;
+}
+
+}  // namespace
+
+void BootApp(engine::Application& app) {
+  RegisterWindows();
+  RegisterLayoutComponents();
+  InstallStartupSteps();
+  app.SetWindowResolver(FindWindowNode);
+  app.SetResetHook(ResetApp);
+
+  auto& scenes = engine::SceneManager::Instance();
+  scenes.Register("Boot", [](engine::Scene& scene) {
+    // The window root and the boot components; UserDataManager registers here, before the
+    // loading routine reads the stored document.
+    std::unique_ptr<engine::Node> root = nullptr;
+    engine::Node* holder = scene.CreateRoot("Boot");
+    engine::Node* canvas = ResourceManager::Instance().InstantiateUi("BootScene", holder);
+    if (canvas) {
+      auto owned = canvas->Detach();
+      canvas = scene.AdoptRoot(std::move(owned));
+    } else {
+      engine::Log::Error("the boot scene's layout \"BootScene\" is missing");
+    }
+    UserDataManager::Instance();
+    UiRoot::Instance();
+    UiManager::Instance();
+    if (canvas) canvas->AddComponent<RootInit>();
+  });
+  scenes.Register("Loading", [](engine::Scene& scene) { scene.CreateRoot("Loading")->AddComponent<Loading>(); });
+  scenes.Register("Main", [](engine::Scene& scene) { scene.CreateRoot("Main"); });
+  scenes.LoadSceneImmediate("Boot");
+}
+
+void ResetApp() {
+  SingletonRegistry::ResetAll();
+  engine::Analytics::Shutdown();
+}
+
+}  // namespace solvane

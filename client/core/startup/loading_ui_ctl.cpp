@@ -1,0 +1,157 @@
+#include "client/core/startup/loading_ui_ctl.h"
+
+#include <fmt/format.h>
+
+#include "client/core/app_config.h"
+#include "client/core/debug_util.h"
+#include "client/core/load_manager.h"
+#include "client/core/startup/progress_view_controller.h"
+#include "client/core/startup/version_check.h"
+#include "client/core/ui_util.h"
+#include "client/data/user_data_manager.h"
+#include "client/economy/shop_manager.h"
+#include "client/ui/ui_manager.h"
+#include "engine/core/log.h"
+#include "engine/platform/app_info.h"
+#include "engine/platform/system_url.h"
+#include "engine/prefs/prefs.h"
+#include "engine/scene/scene.h"
+#include "engine/task/tasks.h"
+
+namespace solvane {
+
+std::function<engine::Task<void>(LoadingUiCtl&)> LoadingUiCtl::UpdateCatalogRoutine;
+std::function<engine::Task<void>()> LoadingUiCtl::InitManagers;
+std::function<void(const std::string&)> LoadingUiCtl::ShowHint;
+std::function<void(const std::string&, const std::string&, const std::string&)> LoadingUiCtl::LogEvent;
+std::function<void()> LoadingUiCtl::OpenFirstScreen;
+std::string ForceUpgradeUiCtl::UpgradeUrl;
+
+namespace {
+void Event(const std::string& name, const std::string& key = {}, const std::string& value = {}) {
+  if (LoadingUiCtl::LogEvent) LoadingUiCtl::LogEvent(name, key, value);
+}
+
+// Serves the package straight from its source folder: nothing to download.
+engine::Task<void> SimulatedUpdate(LoadingUiCtl& w) {
+  std::string dir = AppConfig::Current().PackageSourceDir;
+  if (dir.empty()) dir = std::string(SOLVANE_SOURCE_PACKAGE_DIR);
+  LoadManager::Instance().UseFolder(dir);
+  DebugUtil::Log("没有需要下载的资源");
+  w._isCompleteUpdateCatalog = true;
+  w._checkedUpdate = true;
+  co_return;
+}
+}  // namespace
+
+void LoadingUiCtl::OnCreateWindow() {
+  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::kVersion);
+  if (engine::Node* bar = node().Find("ProgressBar"))
+    if (auto* pv = bar->GetOrAddComponent<ProgressViewController>()) {
+      _progressViewController = pv->HandleAs<ProgressViewController>();
+      pv->SetProgress(0.1f, 1);
+    }
+  _routine = engine::SpawnBound(Lifetime(), LoadAsyncData(), "LoadAsyncData");
+}
+
+ProgressViewController* LoadingUiCtl::Progress() const { return _progressViewController.get(); }
+
+bool LoadingUiCtl::HasOnceUpdateData() { return engine::Prefs::Instance().GetInt(KeyNameIsOnceUpdateData, 0) > 0; }
+
+void LoadingUiCtl::SetHasOnceUpdateData(bool on) {
+  auto& p = engine::Prefs::Instance();
+  p.SetInt(KeyNameIsOnceUpdateData, on ? 1 : 0);
+  p.Save();
+}
+
+engine::Task<void> LoadingUiCtl::LoadAsyncData() {
+  engine::Handle<LoadingUiCtl> self = HandleAs<LoadingUiCtl>();
+  // Phase one: the content package.
+  if (UpdateCatalogRoutine) co_await UpdateCatalogRoutine(*this);
+  else co_await SimulatedUpdate(*this);
+  auto updateEnded = [self] { return !self || self->_isCompleteUpdateCatalog; };
+  co_await engine::WaitUntil(updateEnded);
+  if (!self) co_return;
+  Event("LogEventManagerInit");
+  if (!_checkedUpdate) {
+    if (ShowHint) ShowHint("Network error, try again later");
+    Event("PreloadAssetFailed", "hasOnceUpdateData", HasOnceUpdateData() ? "true" : "false");
+    if (!HasOnceUpdateData()) {
+      _stoppedOnNetwork = true;
+      co_return;
+    }
+  }
+  SetHasOnceUpdateData(true);
+  Event("PreloadAssetSuccess");
+  if (auto* pv = Progress()) pv->SetProgress(1, 1);
+
+  // Phase two: the player's document and the shop settings.
+  if (!UserDataManager::LoadLocalData()) UserDataManager::CheckSave();
+  if (auto notice = UserDataManager::TakeRecoveryNotice(); notice && ShowHint) ShowHint(*notice);
+  ShopManager::Instance().Init();
+  co_await ShopManager::Instance().LoadShopGoodsAsync();
+  if (!self) co_return;
+
+  // The version check.
+  const PremiumConfig& pc = ShopManager::Instance().PremiumConfigs;
+  if (pc.CheckUpdate == 1) {
+    bool newer = co_await CheckVersion(pc.CheckUpdateUrl_iOS, engine::AppInfo::kVersion);
+    if (!self) co_return;
+    if (newer) {
+      ForceUpgradeUiCtl::UpgradeUrl = pc.UpgradeUrl_iOS;
+      UiManager::Instance().OpenPopWindow("ForceUpgradeUi");
+      co_return;
+    }
+  }
+
+  // Phase three: every manager, strictly in order.
+  if (InitManagers) co_await InitManagers();
+  if (!self) co_return;
+  LoadMain();
+  _finished = true;
+}
+
+void LoadingUiCtl::LoadMain() {
+  UiManager::Instance().CloseWindow("LoadingUi", true);
+  try {
+    engine::SceneManager::Instance().LoadScene("Main");
+    DebugUtil::Log("loadmain");
+  } catch (const std::exception& e) {
+    DebugUtil::LogException(e);
+  }
+  DebugUtil::Log("StarterUi");
+  try {
+    if (OpenFirstScreen) OpenFirstScreen();
+  } catch (const std::exception& e) {
+    DebugUtil::LogException(e);
+  }
+}
+
+void LoadingUiCtl::OnStartDownloadFileFunction(const std::string& filename, int64_t sizebytes) {
+  engine::Log::Info("开始下载:{},文件大小:{}", filename, sizebytes);
+}
+
+void LoadingUiCtl::OnDownloadOverFunction(bool ok) { engine::Log::Info("下载{}", ok ? "成功" : "失败"); }
+
+void LoadingUiCtl::OnDownloadProgressUpdateFunction(int totalCount, int currentCount, int64_t totalBytes, int64_t currentBytes) {
+  engine::Log::Info("文件总数:{},已下载文件数:{},下载总大小:{},已下载大小:{}", totalCount, currentCount, totalBytes, currentBytes);
+  if (auto* pv = Progress(); pv && totalBytes > 0)
+    pv->SetProgress(static_cast<float>(currentBytes) / static_cast<float>(totalBytes), 1);
+}
+
+void LoadingUiCtl::OnDownloadErrorFunction(const std::string& filename, const std::string& error) {
+  engine::Log::Error("下载出错:文件名:{},错误信息:{}", filename, error);
+  Event("DownloadAssetFail", "name", filename);
+}
+
+void ForceUpgradeUiCtl::OnCreateWindow() {
+  BindEvent("UpgradeButton", nullptr, [this](engine::Node*) { OnUpgradeBtnClick(); });
+  Event("ShowForceUpdate");
+}
+
+void ForceUpgradeUiCtl::OnUpgradeBtnClick() {
+  Event("ClickForceUpdate");
+  engine::SystemUrl::Open(UpgradeUrl);
+}
+
+}  // namespace solvane

@@ -1,0 +1,19 @@
+#include "client/core/startup/root_init.h"
+
+#include "client/core/startup/game_manager.h"
+#include "client/core/ui_util.h"
+#include "client/ui/ui_manager.h"
+#include "engine/platform/app_info.h"
+#include "engine/scene/scene.h"
+
+namespace solvane {
+
+void RootInit::Start() {
+  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::kVersion);
+  GameManager::Instance().InitializeSDK();
+  engine::SceneManager::Instance().LoadScene("Loading");
+}
+
+void Loading::Start() { UiManager::Instance().OpenPopWindow("LoadingUi"); }
+
+}  // namespace solvane

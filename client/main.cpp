@@ -1,0 +1,29 @@
+// solvane: the app. See `solvane --help` and README.md.
+#include <cstdio>
+
+#include "client/core/app_config.h"
+#include "client/core/debug_util.h"
+#include "client/core/startup/app_boot.h"
+#include "engine/app/application.h"
+#include "engine/core/log.h"
+
+int main(int argc, char** argv) {
+  auto parsed = engine::ParseAppOptions(argc, argv);
+  if (!parsed.options) {
+    std::fprintf(stderr, "solvane: %s\n%s", parsed.error.c_str(), engine::AppUsage().c_str());
+    return 2;
+  }
+  engine::AppOptions options = *parsed.options;
+  if (options.help) {
+    std::fputs(engine::AppUsage().c_str(), stdout);
+    return 0;
+  }
+  std::string error;
+  if (!solvane::AppConfig::Load(options.configPath, &error)) engine::Log::Error("configuration: {}", error);
+  solvane::AppConfig::ApplyServerOverride(options.serverUrl);
+  solvane::AppConfig::Current().DeviceIdOverride = options.deviceId;
+  solvane::DebugUtil::LogOn = solvane::AppConfig::Current().LogOn;
+
+  engine::Application app(options);
+  return app.Run(solvane::BootApp);
+}

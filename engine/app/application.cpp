@@ -1,0 +1,277 @@
+#include "engine/app/application.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/audio/audio_player.h"
+#include "engine/automation/runner.h"
+#include "engine/core/input.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/net/http_client.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/platform_mode.h"
+#include "engine/platform/screen.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/scene/scene.h"
+#include "engine/task/scheduler.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/app/tree_dump.h"
+
+namespace engine {
+
+namespace {
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr double kMaxFrameDelta = 0.25;  // a long stall does not turn into a burst of steps
+constexpr int kMaxFixedStepsPerFrame = 50;
+}  // namespace
+
+Application::Application(AppOptions options) : _options(std::move(options)) {}
+
+Application::~Application() { Shutdown(); }
+
+bool Application::InitPlatform() {
+  PlatformMode::SetHeadless(_options.headless);
+  if (!_options.dataDir.empty()) DataFolder::Set(_options.dataDir);
+  Log::SetFolder(DataFolder::Path());
+  if (_options.seed) Random::Seed(*_options.seed);
+  else Random::SeedFromEntropy();
+  if (!Screen::SetProfile(_options.device)) return false;
+  Prefs::Open(DataFolder::Path());
+  MainThread::BindToCurrentThread();
+
+  WindowOptions wo;
+  wo.deviceWidth = Screen::Width();
+  wo.deviceHeight = Screen::Height();
+  wo.scale = _options.scale;
+  wo.headless = _options.headless;
+  _window = AppWindow::Create(wo);
+  if (!_window) {
+    Log::Error("cannot open the app window");
+    return false;
+  }
+  RendererOptions ro;
+  ro.deviceWidth = Screen::Width();
+  ro.deviceHeight = Screen::Height();
+  _renderer = Renderer::Create(_options.headless ? nullptr : _window->sdlWindow(), ro);
+  if (!_renderer) {
+    Log::Error("cannot create a renderer");
+    return false;
+  }
+  UiSystem::Instance().SetScreen(Screen::Width(), Screen::Height());
+  return true;
+}
+
+bool Application::Start(BootFn boot) {
+  if (_started) return true;
+  _boot = std::move(boot);
+  if (!InitPlatform()) return false;
+  _started = true;
+  _lastReal = RealClock::Now();
+  if (_boot) _boot(*this);
+  return true;
+}
+
+double Application::NextDelta() {
+  double now = RealClock::Now();
+  double dt = now - _lastReal;
+  _lastReal = now;
+  if (_options.headless) return kHeadlessFrame;
+  return std::min(std::max(dt, 0.0), kMaxFrameDelta);
+}
+
+void Application::Frame(double dt) {
+  FrameTime& t = Time();
+  bool paused = Lifecycle::Paused();
+  double scaled = paused ? 0.0 : dt * t.timeScale;
+  t.deltaTime = scaled;
+  t.unscaledDeltaTime = paused ? 0.0 : dt;
+  t.time += scaled;
+  t.unscaledTime += t.unscaledDeltaTime;
+  t.realtimeSinceStartup = RealClock::Now();
+  t.frameCount++;
+
+  MainThread::Drain();
+  UiSystem::Instance().Dispatch(InputQueue::TakeAll());
+
+  auto& scenes = SceneManager::Instance();
+  scenes.Update();
+  _fixedAccumulator += scaled;
+  int steps = 0;
+  while (_fixedAccumulator + 1e-9 >= FrameTime::kFixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+    _fixedAccumulator -= FrameTime::kFixedDeltaTime;
+    t.fixedTime += FrameTime::kFixedDeltaTime;
+    scenes.FixedUpdate();
+    ++steps;
+  }
+  if (steps == kMaxFixedStepsPerFrame) _fixedAccumulator = 0;
+  scenes.LateUpdate();
+  TweenManager::Instance().Update(t.deltaTime, t.unscaledDeltaTime);
+  TaskScheduler::Tick();
+  FlushDestroyed();
+  scenes.ProcessPendingLoad();
+}
+
+bool Application::DrawFrame() {
+  if (!_renderer) return false;
+  static DrawList list;
+  list.Clear();
+  UiSystem::Instance().BuildDrawList(list);
+  _renderer->Render(list);
+  return true;
+}
+
+int Application::Run(BootFn boot) {
+  if (!Start(std::move(boot))) return 1;
+
+  std::unique_ptr<automation::ScenarioRunner> runner;
+  if (!_options.scriptPath.empty()) {
+    std::ifstream in(_options.scriptPath);
+    if (!in) {
+      Log::Error("cannot read the script {}", _options.scriptPath);
+      return 1;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto parsed = automation::ParseScript(ss.str());
+    if (!parsed.script) {
+      std::fprintf(stderr, "%s: line %d: %s: %s\n", _options.scriptPath.c_str(), parsed.error->line,
+                   parsed.error->source.c_str(), parsed.error->message.c_str());
+      return 1;
+    }
+    runner = std::make_unique<automation::ScenarioRunner>(std::move(*parsed.script), *this);
+  }
+
+  int exitCode = 0;
+  const double startReal = RealClock::Now();
+  const double startEngine = Time().unscaledTime;
+  auto bootStarted = std::chrono::steady_clock::now();
+  bool reportedInteractive = false;
+  while (!Lifecycle::QuitRequested()) {
+    auto frameStart = std::chrono::steady_clock::now();
+    _window->PollEvents();
+    if (runner) {
+      auto status = runner->Step();
+      if (status == automation::ScenarioRunner::Status::Failed) {
+        std::fprintf(stderr, "%s: %s\n", _options.scriptPath.c_str(), runner->failure().c_str());
+        exitCode = 1;
+        break;
+      }
+      if (status == automation::ScenarioRunner::Status::Passed) {
+        std::fprintf(stdout, "%s: passed\n", _options.scriptPath.c_str());
+        break;
+      }
+    }
+    if (_restartPending) {
+      _restartPending = false;
+      TearDownEngineState();
+      if (_boot) _boot(*this);
+    }
+    Frame(NextDelta());
+    if (!reportedInteractive && SceneManager::Instance().ActiveScene() &&
+        SceneManager::Instance().ActiveScene()->name() == "Main") {
+      reportedInteractive = true;
+      auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - bootStarted).count();
+      Log::Info("main scene after {:.0f} ms", ms);
+    }
+    if (!_options.headless) {
+      DrawFrame();
+      _renderer->Present();
+      auto spent = std::chrono::steady_clock::now() - frameStart;
+      auto target = std::chrono::microseconds(16667);
+      if (spent < target) std::this_thread::sleep_for(target - spent);
+    } else {
+      // Pace engine time at `speed` × real time; idle waits wake early for worker results.
+      double ahead = (Time().unscaledTime - startEngine) / _options.speed - (RealClock::Now() - startReal);
+      if (ahead > 0.001) MainThread::WaitForWork(std::min(ahead, 0.05));
+    }
+  }
+  if (!_options.screenshotOnExit.empty()) Screenshot(_options.screenshotOnExit);
+  Shutdown();
+  return exitCode;
+}
+
+void Application::TearDownEngineState() {
+  Lifecycle::NotifyQuit();
+  Prefs::Instance().Save();
+  if (_resetHook) _resetHook();
+  TaskScheduler::Reset();
+  TweenManager::Instance().Reset();
+  SceneManager::Instance().Reset();
+  FlushDestroyed();
+  Lifecycle::Reset();
+  InputQueue::TakeAll();
+  UiSystem::Instance().Reset();
+  UiSystem::Instance().SetScreen(Screen::Width(), Screen::Height());
+}
+
+void Application::Restart() { _restartPending = true; }
+
+void Application::Shutdown() {
+  if (!_started) return;
+  _started = false;
+  Lifecycle::NotifyQuit();
+  Prefs::Instance().Save();
+  if (_resetHook) _resetHook();
+  TaskScheduler::Reset();
+  TweenManager::Instance().Reset();
+  SceneManager::Instance().Reset();
+  FlushDestroyed();
+  HttpClient::Instance().Shutdown();
+  AudioPlayer::Instance().Shutdown();
+  _renderer.reset();
+  _window.reset();
+}
+
+// ---------------------------------------------------------------- automation host
+
+Node* Application::FindWindow(std::string_view name) {
+  if (_windowResolver) return _windowResolver(name);
+  auto& sm = SceneManager::Instance();
+  for (Scene* s : {&sm.Persistent(), sm.ActiveScene()}) {
+    if (!s) continue;
+    for (auto& root : s->roots()) {
+      if (root->name() == name) return root.get();
+      if (Node* n = root->FindDeep(name)) return n;
+    }
+  }
+  return nullptr;
+}
+
+bool Application::IsWindowShown(std::string_view name) {
+  Node* n = FindWindow(name);
+  return n && n->activeInHierarchy() && !n->IsDestroying();
+}
+
+Node* Application::HitTest(Vec2 px) { return UiSystem::Instance().HitTest(px); }
+Vec2 Application::ScreenCenter(Node& node) { return UiSystem::Instance().ScreenCenter(node); }
+float Application::PixelsPerCanvasUnit() { return UiSystem::Instance().ScaleFactor(); }
+
+std::optional<std::string> Application::NodeText(Node& node) {
+  if (auto* f = node.GetComponent<InputField>()) return f->text();
+  if (auto* t = node.GetComponent<Text>()) return t->text;
+  if (auto* t = node.GetComponentInChildren<Text>(true)) return t->text;
+  return std::nullopt;
+}
+
+bool Application::Screenshot(const std::string& path) {
+  if (!DrawFrame()) return false;
+  return _renderer->Screenshot(path);
+}
+
+std::string Application::DumpTree() { return DumpSceneTree(); }
+
+}  // namespace engine
