@@ -66,6 +66,10 @@ void LoadingUiCtl::SetHasOnceUpdateData(bool on) {
 
 engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   engine::Handle<LoadingUiCtl> self = HandleAs<LoadingUiCtl>();
+  // The routine starts while the window is still being created; let the window manager
+  // finish registering and showing it before anything can close it.
+  co_await engine::NextFrame();
+  if (!self) co_return;
   // Phase one: the content package.
   if (UpdateCatalogRoutine) co_await UpdateCatalogRoutine(*this);
   else co_await SimulatedUpdate(*this);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs one scenario script headless on a fresh data folder: run_scenario.sh BIN_DIR SCRIPT.
+# When the server program exists it is started on a free loopback port with its own fresh
+# data folder and the app talks to it. A neighbour SCRIPT%.scn.check.sh, when present, runs
+# afterwards with the app's data folder as its argument.
+set -euo pipefail
+bin=$1
+script=$2
+work=$(mktemp -d)
+trap 'kill ${server_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
+if [ -x "$bin/solvane-server" ]; then
+  "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/server" --content-root "$bin/../content" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  url=""
+  for _ in $(seq 1 200); do
+    url=$(grep -o 'listening on http://[0-9.:]*' "$work/server.log" | head -1 | sed 's/listening on //') || true
+    [ -n "$url" ] && break
+    sleep 0.05
+  done
+  [ -n "$url" ] || { cat "$work/server.log" >&2; echo "server did not start" >&2; exit 1; }
+  args+=(--server "$url/")
+fi
+"$bin/solvane" "${args[@]}"
+check="${script%.scn}.check.sh"
+if [ -x "$check" ]; then "$check" "$work/app"; fi
