@@ -1,0 +1,30 @@
+#pragma once
+// Naming rules shared by the packer and the app.
+//
+// An asset's ADDRESS is its file name without the last extension: the package file
+// "chapters/Amy/Amy_Chapter1.json" has the address "Amy_Chapter1", "pictures/cards/Amy.png"
+// the address "Amy". Folders only group assets into bundles; addresses are unique across
+// the whole package (the packer refuses duplicates).
+//
+// Release and cache files are named "<package>.version" (the newest version's name),
+// "<package>_<version>.json" (that version's manifest) and "<bundle>_<hash>.bundle".
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// "a/b/Name.ext" -> "Name"; "a/b/Name" -> "Name"; "a/.hidden" -> ".hidden".
+std::string AddressOf(std::string_view path);
+
+// A single path component made of letters, digits, '.', '_' and '-', not starting with '.'
+// (so never "." or ".."), at most 128 characters. Only such names become file names in the
+// cache, which keeps every file a manifest names inside the cache folder.
+bool IsPlainFileName(std::string_view name);
+
+// A version name: the same characters as a plain file name, at most 64 of them.
+bool IsValidVersion(std::string_view version);
+
+std::string VersionFileName(std::string_view package);
+std::string ManifestFileName(std::string_view package, std::string_view version);
+
+}  // namespace engine
