@@ -14,7 +14,7 @@ mkdir -p "$DATA" "$SERVER_DATA"
 SERVER_URL=""
 if [ -x "$BIN/solvane-server" ]; then
   log=$(mktemp)
-  "$BIN/solvane-server" --listen 127.0.0.1:0 --data "$SERVER_DATA" --content-root build/content >"$log" 2>&1 &
+  "$BIN/solvane-server" --listen 127.0.0.1:0 --data "$SERVER_DATA" --content-root build/release >"$log" 2>&1 &
   SERVER_PID=$!
   trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
   for _ in $(seq 1 100); do

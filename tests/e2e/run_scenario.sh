@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'kill ${server_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
 if [ -x "$bin/solvane-server" ]; then
-  "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/server" --content-root "$bin/../content" >"$work/server.log" 2>&1 &
+  "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/server" --content-root "$bin/../release" >"$work/server.log" 2>&1 &
   server_pid=$!
   url=""
   for _ in $(seq 1 200); do

@@ -7,6 +7,7 @@
 #include "client/core/singleton.h"
 #include "client/core/startup/game_manager.h"
 #include "client/core/startup/loading_ui_ctl.h"
+#include "client/core/startup/package_update.h"
 #include "client/core/startup/root_init.h"
 #include "client/data/user_data_manager.h"
 #include "client/ui/hint_ui_ctl.h"
@@ -16,6 +17,7 @@
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_root.h"
 #include "engine/app/application.h"
+#include "engine/assets/package_system.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
 #include "engine/sdk/analytics.h"
@@ -69,6 +71,7 @@ void LogStartupEvent(const std::string& name, const std::string& key, const std:
 void InstallStartupSteps() {
   LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
   LoadingUiCtl::LogEvent = LogStartupEvent;
+  LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
   LoadingUiCtl::OpenFirstScreen = [] {
     StarterUiCtl::Open([] { UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar); });
   };
@@ -121,6 +124,7 @@ void BootApp(engine::Application& app) {
 
 void ResetApp() {
   SingletonRegistry::ResetAll();
+  engine::PackageSystem::Shutdown();
   engine::Analytics::Shutdown();
 }
 
