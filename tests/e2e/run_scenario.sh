@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one scenario script headless on a fresh data folder: run_scenario.sh BIN_DIR SCRIPT.
 # When the server program exists it is started on a free loopback port with its own fresh
-# data folder and the app talks to it. A neighbour SCRIPT%.scn.check.sh, when present, runs
+# data folder and the app talks to it (unless the script says "# server: none"). A neighbour SCRIPT%.scn.check.sh, when present, runs
 # afterwards with the app's data folder as its argument.
 set -euo pipefail
 bin=$1
@@ -9,7 +9,8 @@ script=$2
 work=$(mktemp -d)
 trap 'kill ${server_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
-if [ -x "$bin/solvane-server" ]; then
+# A script whose text holds "# server: none" runs with no server at all (offline cases).
+if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
   "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/server" --content-root "$bin/../release" >"$work/server.log" 2>&1 &
   server_pid=$!
   url=""
@@ -20,6 +21,8 @@ if [ -x "$bin/solvane-server" ]; then
   done
   [ -n "$url" ] || { cat "$work/server.log" >&2; echo "server did not start" >&2; exit 1; }
   args+=(--server "$url/")
+elif grep -q "^# server: none" "$script"; then
+  args+=(--server "http://127.0.0.1:9/")  # nothing listens there: every request is refused
 fi
 "$bin/solvane" "${args[@]}"
 check="${script%.scn}.check.sh"
