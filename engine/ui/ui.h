@@ -1,0 +1,18 @@
+#pragma once
+// The UI toolkit in one include: canvases, graphics, controls, lists, layouts, the UI system.
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/component_registry.h"
+#include "engine/ui/grid_view.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/layout_library.h"
+#include "engine/ui/list_view.h"
+#include "engine/ui/pointer_events.h"
+#include "engine/ui/rect_mask.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/sprite_library.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
