@@ -42,6 +42,12 @@ void RegisterWindows() {
   RegisterWindow<WaitingUiCtl>("WaitingUiCtl");
   RegisterWindow<MainTopTabCtl>("MainTopTabCtl");
   RegisterWindow<StarterUiCtl>("StarterUiCtl");
+  // Each subsystem's windows (and the layout components its windows use):
+  // [characters windows]
+  // [story windows]
+  // [economy windows]
+  // [aichat windows]
+  // Tab pages whose screens are not built show their title.
   for (const char* page : {"SeedsUiCtl", "MessageListUiCtl", "ShopUiCtl", "MySettingUICtl"})
     if (!UiControllerRegistry::Find(page)) UiControllerRegistry::Register<TitlePageCtl>(page);
 }
