@@ -12,6 +12,7 @@
 
 #include "client/characters/role_manager.h"
 #include "client/core/load_manager.h"
+#include "client/core/msg_event_center.h"
 #include "client/core/singleton.h"
 #include "client/core/timer_manager.h"
 #include "client/data/user_data_manager.h"
@@ -33,6 +34,12 @@ std::string Message(const std::string& type, const std::string& id) {
   return fmt::format(R"({{"type":"{}","phrase":"Line {} with a few words in it, [username].","phraseId":"{}"}})", type, id, id);
 }
 
+// Appends an element to a comma-separated list.
+void Append(std::string& list, const std::string& item) {
+  if (!list.empty()) list += ',';
+  list += item;
+}
+
 // A chapter of five straight entries of 12 lines and five choices with 7-line branches:
 // 100 messages of history.
 std::string LongChapter(int c) {
@@ -41,13 +48,13 @@ std::string LongChapter(int c) {
     if (!entries.empty()) entries += ",";
     if (e % 2 == 0) {
       std::string list;
-      for (int m = 0; m < 12; ++m) list += (m ? "," : "") + Message("Mate", fmt::format("c{}e{}m{}", c, e, m));
+      for (int m = 0; m < 12; ++m) Append(list, Message("Mate", fmt::format("c{}e{}m{}", c, e, m)));
       entries += fmt::format(R"({{"order":"{}","type":"straight","messages":[{}]}})", e, list);
     } else {
       std::string variants;
       for (int v = 0; v < 2; ++v) {
         std::string branch;
-        for (int m = 0; m < 7; ++m) branch += (m ? "," : "") + Message("Mate", fmt::format("c{}e{}v{}m{}", c, e, v, m));
+        for (int m = 0; m < 7; ++m) Append(branch, Message("Mate", fmt::format("c{}e{}v{}m{}", c, e, v, m)));
         variants += fmt::format(R"({}{{"phrase":"choice {}","phraseId":"c{}e{}v{}","branch":[{}]}})", v ? "," : "", v, c, e, v,
                                 branch);
       }
@@ -59,7 +66,7 @@ std::string LongChapter(int c) {
 
 std::string LineChapter(int lines) {
   std::string list;
-  for (int m = 0; m < lines; ++m) list += (m ? "," : "") + Message("Mate", fmt::format("l{}", m));
+  for (int m = 0; m < lines; ++m) Append(list, Message("Mate", fmt::format("l{}", m)));
   return fmt::format(R"({{"chapterId":"lines","entries":[{{"order":"1","type":"straight","messages":[{}]}}]}})", list);
 }
 
@@ -125,7 +132,9 @@ BENCHMARK(BM_RebuildHistory)->Unit(benchmark::kMillisecond);
 
 // One step of a runner playing Mate lines: the "PopWait" timer fires, the line joins the
 // history, RefreshMsg goes out, the position is saved and the next line is scheduled.
-void BM_RunnerStep(benchmark::State& state) {
+// "ToAppend" times the fixed step up to the line joining the history (RefreshMsg); "Whole"
+// the whole step, saving included.
+void RunnerStep(benchmark::State& state, bool toAppend) {
   Process process;
   std::shared_ptr<MessageHandler> runner;
   auto create = [](std::shared_ptr<MessageHandler>* out) -> engine::Task<void> {
@@ -133,17 +142,25 @@ void BM_RunnerStep(benchmark::State& state) {
   };
   process.Run(create(&runner));
   auto& timers = TimerManager::Instance();
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point appended;
+  MsgEventCenter::Instance().Register(EMessageSubject::RefreshMsg,
+                                      MsgListener::Make(&appended, &appended, [&appended](const MsgParams&) { appended = Clock::now(); }));
   runner->HandleNextMsg();
   for (auto _ : state) {
-    state.PauseTiming();
     size_t before = runner->CurrentMessageList().size();
-    for (int i = 0; i < 48; ++i) timers.Tick();  // the 1 s typing pause, less the last steps
-    state.ResumeTiming();
+    while (timers.ClockTime() < 0.95f) timers.Tick();  // most of the 1 s typing pause
+    Clock::time_point start = Clock::now();
     while (runner->CurrentMessageList().size() == before) timers.Tick();
+    Clock::time_point end = toAppend ? appended : Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.counters["history"] = static_cast<double>(runner->CurrentMessageList().size());
 }
-BENCHMARK(BM_RunnerStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+void BM_RunnerStepToAppend(benchmark::State& state) { RunnerStep(state, true); }
+void BM_RunnerStepWhole(benchmark::State& state) { RunnerStep(state, false); }
+BENCHMARK(BM_RunnerStepToAppend)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3000);
+BENCHMARK(BM_RunnerStepWhole)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3000);
 
 // Saving the story position with 100 characters of progress in the user document.
 void BM_SaveStoryPosition(benchmark::State& state) {

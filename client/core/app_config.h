@@ -24,7 +24,7 @@ struct AppConfig {
   int PackagePlayMode = 2;                                 // 0 simulated, 1 offline, 2 remote host
   std::string PackageSourceDir;                            // simulated mode: the package sources
   bool LogOn = true;                                       // SOLVANE_LOG_ON (errors to the log)
-  std::string AppId = "solvane";                           // the backend's X-Chat-AppId
+  std::string AppId = "com.quarnix.ai.solvane";            // the backend's X-Chat-AppId
   std::string DeviceIdOverride;                            // --device-id (tests, support)
 
   // The configuration in force (Load must have run; defaults otherwise).

@@ -22,5 +22,8 @@ inline constexpr const char* AILimitContent = "AILimitContentKey";
 inline constexpr const char* IsShowVoiceNotice = "ISSHOW";
 inline constexpr const char* LastRewardTime = "LastRewardTime";
 inline constexpr const char* AdRewardCountPrefix = "AdRewardCount_";
+// Gem changes not yet acknowledged by the server, oldest first (and an unreadable copy).
+inline constexpr const char* GemReportOutbox = "GemReportOutbox";
+inline constexpr const char* GemReportOutboxUnreadable = "GemReportOutbox_Unreadable";
 
 }  // namespace solvane::PrefKeys

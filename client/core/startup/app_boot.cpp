@@ -9,6 +9,9 @@
 #include "client/core/startup/loading_ui_ctl.h"
 #include "client/core/startup/package_update.h"
 #include "client/core/startup/root_init.h"
+#include "client/services/http_manager.h"
+#include "client/services/log_event_manager.h"
+#include "client/services/user_info_manager.h"
 #include "client/data/user_data_manager.h"
 #include "client/ui/hint_ui_ctl.h"
 #include "client/ui/main_top_tab_ctl.h"
@@ -69,9 +72,12 @@ void RegisterLayoutComponents() {
 }
 
 void LogStartupEvent(const std::string& name, const std::string& key, const std::string& value) {
-  engine::AnalyticsProperties props;
-  if (!key.empty()) props[key] = value;
-  engine::Analytics::Track(name, props);
+  LogParams params;
+  if (!key.empty()) {
+    if (value == "true" || value == "false") params[key] = value == "true";
+    else params[key] = value;
+  }
+  LogEventManager::Instance().LogNormal(name, params);
 }
 
 void InstallStartupSteps() {
@@ -82,11 +88,27 @@ void InstallStartupSteps() {
     StarterUiCtl::Open([] { UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar); });
   };
   LoadingUiCtl::InitManagers = []() -> engine::Task<void> {
+    // Phase three of start-up, strictly in this order.
+    auto& user = UserInfoManager::Instance();
+    user.DailyRewardOfferHook = [] {
+      if (UiManager::Exists())
+        if (auto* tab = UiManager::Instance().GetOpenedWindow<MainTopTabCtl>()) tab->OfferDailyReward();
+    };
+    user.Init();
+    // [managers]
     GameManager::Instance().TryGetAttributtion();
     co_return;
   };
+  LoadingUiCtl::LogEventManagerInit = [] { LogEventManager::Instance().Init(); };
+  const AppConfig& cfg = AppConfig::Current();
+  auto& http = HttpManager::Instance();
+  http.SetBaseUrl(cfg.BackendBaseUrl);
+  http.SetConfigUrl(cfg.ContentBaseUrl + "config.json");
+  http.SetContentLimitUrl(cfg.ContentBaseUrl + "Solvane/Release/limitcontent.json");
+  http.SetAppId(cfg.AppId);
+
   GameManager::SetUserProperty = [](const std::string& property, const std::string& value) {
-    engine::Analytics::UserSet({{property, value}});
+    LogEventManager::Instance().SetUserProperty(LogParams{{property, value}});
   };
 }
 

@@ -19,7 +19,7 @@ void GameManager::InitializeSDK() {
   const AppConfig& cfg = AppConfig::Current();
   // Analytics: ids, the local queue and shipping to the receiver (the backend by default).
   engine::AnalyticsSettings settings;
-  settings.receiverUrl = cfg.AnalyticsReceiverUrl.empty() ? cfg.BackendBaseUrl + "api/v1/analytics" : cfg.AnalyticsReceiverUrl;
+  settings.receiverUrl = cfg.AnalyticsReceiverUrl.empty() ? cfg.BackendBaseUrl + "api/v1/events" : cfg.AnalyticsReceiverUrl;
   settings.headers.push_back({"X-Chat-AppId", cfg.AppId});
   settings.deviceIdOverride = cfg.DeviceIdOverride;
   engine::Analytics::Init(settings);

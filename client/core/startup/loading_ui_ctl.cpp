@@ -25,6 +25,7 @@ std::function<engine::Task<void>()> LoadingUiCtl::InitManagers;
 std::function<void(const std::string&)> LoadingUiCtl::ShowHint;
 std::function<void(const std::string&, const std::string&, const std::string&)> LoadingUiCtl::LogEvent;
 std::function<void()> LoadingUiCtl::OpenFirstScreen;
+std::function<void()> LoadingUiCtl::LogEventManagerInit;
 std::string ForceUpgradeUiCtl::UpgradeUrl;
 
 namespace {
@@ -76,7 +77,7 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   auto updateEnded = [self] { return !self || self->_isCompleteUpdateCatalog; };
   co_await engine::WaitUntil(updateEnded);
   if (!self) co_return;
-  Event("LogEventManagerInit");
+  if (LogEventManagerInit) LogEventManagerInit();
   if (!_checkedUpdate) {
     if (ShowHint) ShowHint("Network error, try again later");
     Event("PreloadAssetFailed", "hasOnceUpdateData", HasOnceUpdateData() ? "true" : "false");

@@ -30,6 +30,8 @@ class LoadingUiCtl : public UiController {
   // Shows a toast (the hint window) and logs analytics events; wired at start-up.
   static std::function<void(const std::string&)> ShowHint;
   static std::function<void(const std::string& name, const std::string& paramKey, const std::string& paramValue)> LogEvent;
+  // Brings up the analytics events (user properties, first-launch time, install referrer).
+  static std::function<void()> LogEventManagerInit;
   // Opens onboarding or the main screen once the main scene is loaded.
   static std::function<void()> OpenFirstScreen;
 

@@ -1,0 +1,135 @@
+#include "client/services/http_manager.h"
+
+#include "client/core/debug_util.h"
+#include "client/services/gem_report_outbox.h"
+#include "client/services/log_event_manager.h"
+#include "client/services/web_request.h"
+#include "engine/core/time.h"
+#include "engine/platform/app_info.h"
+
+namespace solvane {
+namespace {
+
+constexpr const char* kAppIdHeader = "X-Chat-AppId";
+
+// The whole-hour part of the zone's standard offset (+5:30 → 5, -3:30 → -3).
+int TzOffsetHours() { return engine::WallClock::StandardOffsetMinutes() / 60; }
+
+engine::HttpRequest GetRequest(const std::string& url) {
+  engine::HttpRequest req;
+  req.method = "GET";
+  req.url = url;
+  req.timeoutSeconds = HttpManager::kTimeoutSeconds;
+  return req;
+}
+
+engine::HttpResponse NotConfigured(const char* what) {
+  engine::HttpResponse r;
+  r.error = std::string(what) + " is not configured";
+  return r;
+}
+
+}  // namespace
+
+HttpManager::HttpManager() : _appId(engine::AppInfo::kIdentifier) {}
+
+void HttpManager::SetAppId(std::string appId) { _appId = std::move(appId); }
+
+void HttpManager::SetBaseUrl(std::string baseUrl) {
+  while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
+  _baseUrl = std::move(baseUrl);
+}
+void HttpManager::SetConfigUrl(std::string url) { _configUrl = std::move(url); }
+void HttpManager::SetContentLimitUrl(std::string url) { _contentLimitUrl = std::move(url); }
+
+std::string HttpManager::GetUrl(RequestUrl url) const {
+  const char* path = RequestUrlPath(url);
+  if (!path || _baseUrl.empty()) return {};
+  return _baseUrl + path;
+}
+
+RequestResponse HttpManager::ParseResponse(const std::string& response) const {
+  return ParseRequestResponse(response);
+}
+
+engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::string url, JsonParams param) {
+  std::string body = param.Dump();
+  DebugUtil::Log("后端请求参数：" + body);
+  engine::HttpResponse r;
+  if (url.empty()) {
+    r = NotConfigured("the backend URL");
+  } else {
+    engine::HttpRequest req;
+    req.method = std::move(method);
+    req.url = std::move(url);
+    req.headers = {{"Content-Type", "application/json"}, {kAppIdHeader, _appId}};
+    req.body = std::move(body);
+    req.timeoutSeconds = kTimeoutSeconds;
+    r = co_await SendWebRequest(std::move(req));
+  }
+  JsonCallResult out;
+  out.Delivered = r.status != 0;
+  out.Status = r.status;
+  if (r.success) {
+    DebugUtil::Log("后端回调参数：" + r.body);
+    out.Response = ParseResponse(r.body);
+  } else {
+    DebugUtil::Log("后端请求失败：" + r.error);
+    out.Response.Success = false;
+    out.Response.Message = r.error;
+  }
+  out.Body = std::move(r.body);
+  co_return out;
+}
+
+engine::Task<RequestResponse> HttpManager::PostRequest(std::string url, JsonParams param) {
+  JsonCallResult r = co_await SendJson("POST", std::move(url), std::move(param));
+  co_return std::move(r.Response);
+}
+
+engine::Task<RequestResponse> HttpManager::PutRequest(std::string url, JsonParams param) {
+  JsonCallResult r = co_await SendJson("PUT", std::move(url), std::move(param));
+  co_return std::move(r.Response);
+}
+
+engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string taID, int initGems) {
+  JsonParams body;
+  body.Set("ta_id", taID)
+      .Set("device_id", deviceID)
+      .Set("gem", initGems)
+      .Set("tz_offset", TzOffsetHours())
+      .Set("app_id", engine::AppInfo::kIdentifier)
+      .Set("app_version", engine::AppInfo::kVersion);
+  RequestResponse r = co_await PostRequest(GetUrl(RequestUrl::Login), std::move(body));
+  co_return ReadLoginResponse(r);
+}
+
+void HttpManager::CommonConsume(int value, std::string deviceID, bool isDailyReward, bool isRewardAD) {
+  GemReport report;
+  report.gem = value;
+  report.device_id = std::move(deviceID);
+  report.update_type = isDailyReward ? 1 : isRewardAD ? 2 : 0;
+  GemReportOutbox::Instance().Add(std::move(report));
+}
+
+engine::Task<ServerConfig> HttpManager::RequestConfig() {
+  engine::HttpResponse r = NotConfigured("the configuration URL");
+  if (!_configUrl.empty()) r = co_await SendWebRequest(GetRequest(_configUrl));
+  if (!r.success) {
+    LogEventManager::Instance().LogNormalEvent(LogEventType::RequestConfigFailed, {{"error", r.error}});
+    co_return ServerConfig{};
+  }
+  co_return ReadServerConfig(r.body);
+}
+
+engine::Task<LimitContent> HttpManager::RequestContentLimit() {
+  engine::HttpResponse r = NotConfigured("the limit-content URL");
+  if (!_contentLimitUrl.empty()) r = co_await SendWebRequest(GetRequest(_contentLimitUrl));
+  if (!r.success) {
+    LogEventManager::Instance().LogNormalEvent(LogEventType::RequestConfigFailed, {{"error", r.error}});
+    co_return LimitContent{};
+  }
+  co_return ReadLimitContent(r.body);
+}
+
+}  // namespace solvane

@@ -1,0 +1,30 @@
+#pragma once
+// The login reply and the player's record on the server.
+#include <optional>
+#include <string>
+
+#include "client/services/request_response.h"
+
+namespace solvane {
+
+struct ServerUserInfo {
+  std::string UserId;    // "uid"
+  std::string TaId;      // "ta_id": the analytics distinct id the server holds
+  std::string DeviceId;  // "device_id"
+  int Gem = 0;           // "gem": the server's balance
+};
+
+struct LoginResponse {
+  bool Success = false;
+  std::optional<std::string> Message;
+  ServerUserInfo UserInfo;             // filled only on success
+  bool CouldClaimDailyReward = false;  // false when the reply omits it
+  int adCount = 0;                     // rewarded adverts still allowed today; 0 when omitted
+};
+
+// Builds the login result from a parsed envelope. On success "uid", "ta_id", "device_id" and
+// "gem" are required: a missing or mistyped one throws BackendFormatError naming the key.
+// "could_claim_daily_reward" and "ad" ({"current_could_watch_ad_count": int}) are optional.
+LoginResponse ReadLoginResponse(const RequestResponse& envelope);
+
+}  // namespace solvane
