@@ -1,7 +1,12 @@
 #include "client/core/startup/app_boot.h"
 
 #include "client/characters/ui/starter_ui_ctl.h"
+#include "client/characters/role_manager.h"
+#include "client/characters/role_match_manager.h"
 #include "client/core/app_config.h"
+#include "client/story/chatting_record_system.h"
+#include "client/story/emoji_manager.h"
+#include "client/story/message_handler_manager.h"
 #include "client/core/layout_components.h"
 #include "client/core/resource_manager.h"
 #include "client/core/singleton.h"
@@ -84,6 +89,8 @@ void InstallStartupSteps() {
   LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
   LoadingUiCtl::LogEvent = LogStartupEvent;
   LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
+  // A new name goes into the AI characters' prompts.
+  StarterUiCtl::OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
   LoadingUiCtl::OpenFirstScreen = [] {
     StarterUiCtl::Open([] { UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar); });
   };
@@ -95,6 +102,13 @@ void InstallStartupSteps() {
         if (auto* tab = UiManager::Instance().GetOpenedWindow<MainTopTabCtl>()) tab->OfferDailyReward();
     };
     user.Init();
+    co_await RoleManager::Instance().LoadAllRoleModelsAsync();
+    RoleManager::Instance().Init();
+    // [dates]
+    co_await EmojiManager::Instance().LoadEmojiConfigAsync();
+    co_await RoleMatchManager::Instance().CheckAndLoadSeedsAsync();
+    MessageHandlerManager::Instance();
+    ChattingRecordSystem::Instance().Init();
     // [managers]
     GameManager::Instance().TryGetAttributtion();
     co_return;
