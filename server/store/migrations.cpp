@@ -99,10 +99,16 @@ CREATE TABLE chat_usage (
 );
 )sql";
 
-// Version 2: idempotent change reports, per-day sums by reason, the analytics receiver.
+// Version 2: idempotent change reports, per-day gift totals, the analytics receiver.
 constexpr std::string_view kV2Sqlite = R"sql(
 ALTER TABLE gem_ledger ADD COLUMN report_id TEXT NOT NULL DEFAULT '';
-CREATE INDEX gem_ledger_day ON gem_ledger(user_id, local_day, reason);
+CREATE TABLE daily_gifts (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  local_day INTEGER NOT NULL,
+  gems INTEGER NOT NULL,
+  updated INTEGER NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
 CREATE TABLE gem_reports (
   user_id INTEGER NOT NULL REFERENCES users(id),
   report_id TEXT NOT NULL,
@@ -133,7 +139,13 @@ CREATE INDEX events_device ON events(device_id, id);
 
 constexpr std::string_view kV2Postgres = R"sql(
 ALTER TABLE gem_ledger ADD COLUMN report_id TEXT NOT NULL DEFAULT '';
-CREATE INDEX gem_ledger_day ON gem_ledger(user_id, local_day, reason);
+CREATE TABLE daily_gifts (
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  local_day BIGINT NOT NULL,
+  gems BIGINT NOT NULL,
+  updated BIGINT NOT NULL,
+  PRIMARY KEY (user_id, local_day)
+);
 CREATE TABLE gem_reports (
   user_id BIGINT NOT NULL REFERENCES users(id),
   report_id TEXT NOT NULL,
@@ -167,7 +179,7 @@ CREATE INDEX events_device ON events(device_id, id);
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> kAll = {
       {1, "accounts, gem ledger, daily claims, advert rewards, chat usage", kV1Sqlite, kV1Postgres},
-      {2, "report ids, per-day ledger index, analytics events", kV2Sqlite, kV2Postgres},
+      {2, "report ids, daily gift totals, analytics events", kV2Sqlite, kV2Postgres},
   };
   return kAll;
 }

@@ -1,13 +1,21 @@
 // SQLite engine: one connection owned by one writer thread. Queued works are taken in batches
-// and share one transaction and one durable commit (group commit); each work runs inside its
-// own savepoint so a failing work is rolled back alone. WAL mode with synchronous=FULL: a
-// commit is on disk before any work of the batch is answered.
+// and share one transaction (group commit); each work runs inside its own savepoint so a failing
+// work is rolled back alone. WAL mode with synchronous=FULL. The wait for the disk is taken off
+// the writer: a commit hands its WAL frames to the kernel, the writer goes on with the next
+// batch, and a sync thread fsyncs the WAL (once for every batch committed meanwhile) before any
+// work of those batches is answered. So no reply ever precedes the durability of its commit.
 #include "server/store/engines.h"
 #include "server/store/migrations.h"
+#include "server/store/sqlite_wal_vfs.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -15,6 +23,8 @@
 #include <thread>
 
 #include <fmt/format.h>
+
+#include "engine/core/log.h"
 
 namespace server {
 namespace {
@@ -138,9 +148,11 @@ class SqliteTxn final : public Txn {
         read_ledger_(db, fmt::format("SELECT * FROM (SELECT {} FROM gem_ledger WHERE user_id = ?"
                                      " ORDER BY id DESC LIMIT ?) ORDER BY id",
                                      kLedgerColumns)),
-        sum_ledger_(db,
-                    "SELECT COALESCE(SUM(delta), 0) FROM gem_ledger WHERE user_id = ? AND"
-                    " local_day = ? AND reason = ?"),
+        gift_gems_(db, "SELECT gems FROM daily_gifts WHERE user_id = ? AND local_day = ?"),
+        set_gift_gems_(db,
+                       "INSERT INTO daily_gifts (user_id, local_day, gems, updated) VALUES (?, ?, ?, ?)"
+                       " ON CONFLICT (user_id, local_day) DO UPDATE SET gems = excluded.gems,"
+                       " updated = excluded.updated"),
         has_claim_(db, "SELECT 1 FROM daily_claims WHERE user_id = ? AND local_day = ?"),
         insert_claim_(db,
                       "INSERT OR IGNORE INTO daily_claims (user_id, local_day, gems, created)"
@@ -210,8 +222,11 @@ class SqliteTxn final : public Txn {
     }
     return out;
   }
-  int64_t SumLedger(int64_t user_id, std::string_view reason, int64_t local_day) override {
-    return ScalarInt(sum_ledger_.Bind(user_id, local_day, reason));
+  int64_t GiftGems(int64_t user_id, int64_t local_day) override {
+    return ScalarInt(gift_gems_.Bind(user_id, local_day));
+  }
+  void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    set_gift_gems_.Bind(user_id, local_day, gems, at).Run();
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return Exists(has_claim_.Bind(user_id, local_day));
@@ -295,7 +310,7 @@ class SqliteTxn final : public Txn {
   }
 
   sqlite3* db_;
-  Stmt find_user_, find_uid_, insert_user_, update_user_, append_ledger_, read_ledger_, sum_ledger_,
+  Stmt find_user_, find_uid_, insert_user_, update_user_, append_ledger_, read_ledger_, gift_gems_, set_gift_gems_,
       has_claim_, insert_claim_, ad_rewards_, set_ad_rewards_, has_report_, insert_report_,
       chat_usage_, set_chat_usage_, insert_batch_, insert_event_, read_events_;
 };
@@ -333,6 +348,35 @@ int Migrate(sqlite3* db, const std::string& where, int target) {
   }
 }
 
+// The statements that frame transactions, prepared once.
+struct TxnControl {
+  explicit TxnControl(sqlite3* db)
+      : begin(db, "BEGIN IMMEDIATE"),
+        commit(db, "COMMIT"),
+        rollback(db, "ROLLBACK"),
+        savepoint(db, "SAVEPOINT work"),
+        release(db, "RELEASE work"),
+        rollback_to(db, "ROLLBACK TO work") {}
+  Stmt begin, commit, rollback, savepoint, release, rollback_to;
+};
+
+sqlite3* OpenConnection(const std::string& path, const char* vfs) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      vfs) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    throw StoreError(fmt::format("sqlite: cannot open {}: {}", path, msg));
+  }
+  sqlite3_busy_timeout(db, 10000);
+  return db;
+}
+
+// Group commit tuning: a batch of at least kBusyBatch works means the store is busy; then the
+// writer waits up to kGatherDelay for half as many works before committing again.
+constexpr size_t kBusyBatch = 8;
+constexpr auto kGatherDelay = std::chrono::microseconds(200);
+
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string path, const StoreOptions& options)
@@ -340,37 +384,60 @@ class SqliteStore final : public Store {
     std::error_code ec;
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw StoreError(fmt::format("sqlite: cannot open {}: {}", path_, msg));
-    }
+    // The writer's WAL syncs are deferred to the sync thread; the checkpointer's are real.
+    db_ = OpenConnection(path_, DeferredSyncWalVfs());
     try {
-      sqlite3_busy_timeout(db_, 10000);
       Exec(db_, "PRAGMA journal_mode=WAL");
       Exec(db_, "PRAGMA synchronous=FULL");
       Exec(db_, "PRAGMA foreign_keys=ON");
+      Exec(db_, "PRAGMA cache_size=-65536");
+      // Checkpoints run on their own thread (below), never inside a commit of the writer.
+      Exec(db_, "PRAGMA wal_autocheckpoint=0");
+      Exec(db_, "PRAGMA journal_size_limit=67108864");
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
       version_ = Migrate(db_, path_, target);
+      control_ = std::make_unique<TxnControl>(db_);
       if (version_ == LatestSchemaVersion()) txn_ = std::make_unique<SqliteTxn>(db_);
+      checkpoint_db_ = OpenConnection(path_, CoalescingWalVfs());
+      Exec(checkpoint_db_, "PRAGMA synchronous=FULL");
+      OpenWalForSync();
     } catch (...) {
-      sqlite3_close(db_);
+      txn_.reset();
+      control_.reset();
+      sqlite3_close_v2(db_);
+      sqlite3_close_v2(checkpoint_db_);
+      if (wal_fd_ >= 0) ::close(wal_fd_);
       throw;
     }
-    writer_ = std::thread([this] { WriterLoop(); });
+    writer_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "sqlite-writer");
+      WriterLoop();
+    });
+    syncer_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "sqlite-sync");
+      SyncLoop();
+    });
+    checkpointer_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "sqlite-ckpt");
+      CheckpointLoop();
+    });
   }
 
   ~SqliteStore() override {
     Close();
-    sqlite3_close(db_);
+    txn_.reset();  // statements are finalized before the connection closes
+    control_.reset();
+    sqlite3_close_v2(db_);
+    // The checkpointer closes last: with real syncs it checkpoints the WAL into the database.
+    sqlite3_close_v2(checkpoint_db_);
+    ::close(wal_fd_);
   }
 
   void Execute(Work work, Done done) override {
     {
       std::lock_guard lock(mutex_);
       if (!closing_) {
-        queue_.push_back({std::move(work), std::move(done)});
+        queue_.push_back({std::move(work), std::move(done), nullptr});
         cv_.notify_one();
         return;
       }
@@ -381,11 +448,22 @@ class SqliteStore final : public Store {
   void Close() override {
     {
       std::lock_guard lock(mutex_);
-      if (closing_ && !writer_.joinable()) return;
       closing_ = true;
       cv_.notify_all();
     }
     if (writer_.joinable()) writer_.join();
+    {
+      std::lock_guard lock(sync_mutex_);
+      stop_sync_ = true;
+      sync_cv_.notify_all();
+    }
+    if (syncer_.joinable()) syncer_.join();
+    {
+      std::lock_guard lock(checkpoint_mutex_);
+      stop_checkpoints_ = true;
+      checkpoint_cv_.notify_all();
+    }
+    if (checkpointer_.joinable()) checkpointer_.join();
   }
 
   std::string Describe() const override { return "sqlite " + path_; }
@@ -400,22 +478,72 @@ class SqliteStore final : public Store {
 
   void WriterLoop() {
     std::vector<Item> batch;
+    size_t last_batch = 0;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;  // closing and drained
+        // Under load (the last commit was shared), give the replies just sent a moment to come
+        // back as new work, so the next commit is shared by more of it.
+        if (last_batch >= kBusyBatch && queue_.size() < last_batch / 2 && !closing_) {
+          cv_.wait_for(lock, kGatherDelay, [&] { return closing_ || queue_.size() >= last_batch / 2; });
+        }
         while (!queue_.empty() && static_cast<int>(batch.size()) < max_batch_) {
           batch.push_back(std::move(queue_.front()));
           queue_.pop_front();
         }
       }
       RunBatch(batch);
-      for (Item& item : batch) item.done(item.error);
+      last_batch = batch.size();
+      {
+        std::lock_guard lock(sync_mutex_);
+        for (Item& item : batch) to_sync_.push_back(std::move(item));
+        sync_cv_.notify_one();
+      }
       batch.clear();
+      checkpoint_cv_.notify_one();
     }
   }
 
+  // Makes the WAL durable for every batch committed so far (one fsync for all of them), then
+  // answers their works, in commit order.
+  void SyncLoop() {
+    std::vector<Item> ready;
+    for (;;) {
+      {
+        std::unique_lock lock(sync_mutex_);
+        sync_cv_.wait(lock, [&] { return stop_sync_ || !to_sync_.empty(); });
+        if (to_sync_.empty()) return;  // stopping and drained
+        ready.swap(to_sync_);
+      }
+      std::exception_ptr sync_error;
+      if (::fdatasync(wal_fd_) != 0) {
+        sync_error = std::make_exception_ptr(StoreError(
+            fmt::format("sqlite {}: fsync of the WAL failed: {}", path_, std::strerror(errno))));
+        engine::Log::Error("sqlite {}: fsync of the WAL failed: {}", path_, std::strerror(errno));
+      }
+      for (Item& item : ready) item.done(item.error ? item.error : sync_error);
+      ready.clear();
+    }
+  }
+
+  // Opens the WAL file for the sync thread and makes its creation and the migrations durable.
+  void OpenWalForSync() {
+    std::string wal = path_ + "-wal";
+    wal_fd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (wal_fd_ < 0) {
+      throw StoreError(fmt::format("sqlite: cannot open {}: {}", wal, std::strerror(errno)));
+    }
+    std::string dir = std::filesystem::path(std::filesystem::absolute(path_)).parent_path().string();
+    int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = dir_fd >= 0 && ::fsync(dir_fd) == 0 && ::fdatasync(wal_fd_) == 0;
+    int saved = errno;
+    if (dir_fd >= 0) ::close(dir_fd);
+    if (!ok) throw StoreError(fmt::format("sqlite: cannot sync {}: {}", wal, std::strerror(saved)));
+  }
+
+  // One transaction, one durable commit for the whole batch; a savepoint per work.
   void RunBatch(std::vector<Item>& batch) {
     if (!txn_) {
       auto err = std::make_exception_ptr(StoreError(fmt::format(
@@ -423,22 +551,23 @@ class SqliteStore final : public Store {
       for (Item& item : batch) item.error = err;
       return;
     }
+    TxnControl& c = *control_;
     try {
-      Exec(db_, "BEGIN IMMEDIATE");
+      c.begin.Run();
     } catch (...) {
       for (Item& item : batch) item.error = std::current_exception();
       return;
     }
     for (Item& item : batch) {
       try {
-        Exec(db_, "SAVEPOINT work");
+        c.savepoint.Run();
         try {
           item.work(*txn_);
-          Exec(db_, "RELEASE work");
+          c.release.Run();
         } catch (...) {
           item.error = std::current_exception();
-          Exec(db_, "ROLLBACK TO work");
-          Exec(db_, "RELEASE work");
+          c.rollback_to.Run();
+          c.release.Run();
         }
       } catch (...) {
         // The savepoint itself failed: the transaction is unusable; fail the whole batch.
@@ -449,7 +578,7 @@ class SqliteStore final : public Store {
       }
     }
     try {
-      Exec(db_, "COMMIT");
+      c.commit.Run();
     } catch (...) {
       auto err = std::current_exception();
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -457,22 +586,79 @@ class SqliteStore final : public Store {
     }
   }
 
+  // Copies committed WAL frames into the database in the background (PASSIVE: never blocks the
+  // writer), so commits only append to the WAL. Wakes after commits, at most every 50 ms.
+  void CheckpointLoop() {
+    std::unique_lock lock(checkpoint_mutex_);
+    while (!stop_checkpoints_) {
+      checkpoint_cv_.wait_for(lock, std::chrono::milliseconds(200));
+      if (stop_checkpoints_) break;
+      lock.unlock();
+      int log_frames = 0, done_frames = 0;
+      int rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                         &log_frames, &done_frames);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        engine::Log::Warning("sqlite {}: checkpoint failed: {}", path_, sqlite3_errmsg(checkpoint_db_));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      lock.lock();
+    }
+  }
+
   std::string path_;
   int max_batch_;
   sqlite3* db_ = nullptr;
+  sqlite3* checkpoint_db_ = nullptr;
   int version_ = 0;
+  std::unique_ptr<TxnControl> control_;
   std::unique_ptr<SqliteTxn> txn_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Item> queue_;
   bool closing_ = false;
   std::thread writer_;
+  int wal_fd_ = -1;
+  std::mutex sync_mutex_;
+  std::condition_variable sync_cv_;
+  std::vector<Item> to_sync_;
+  bool stop_sync_ = false;
+  std::thread syncer_;
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_cv_;
+  bool stop_checkpoints_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptions& options) {
   return std::make_unique<SqliteStore>(path, options);
+}
+
+}  // namespace server
+
+namespace server {
+
+void BackupSqlite(const std::string& db_path, const std::string& target) {
+  if (std::filesystem::exists(target)) throw StoreError("backup: " + target + " already exists");
+  if (!std::filesystem::exists(db_path)) throw StoreError("backup: no database at " + db_path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    throw StoreError(fmt::format("backup: cannot open {}: {}", db_path, msg));
+  }
+  sqlite3_busy_timeout(db, 10000);
+  try {
+    // VACUUM INTO writes a consistent snapshot of one read transaction; the file name is bound,
+    // never spliced into the statement.
+    Stmt vacuum(db, "VACUUM INTO ?");
+    vacuum.Bind(target).Run();
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  sqlite3_close_v2(db);
 }
 
 }  // namespace server

@@ -86,14 +86,15 @@ class Txn {
   virtual int64_t AppendLedger(const LedgerEntry& e) = 0;
   // The newest `limit` entries of a user, oldest first.
   virtual std::vector<LedgerEntry> ReadLedger(int64_t user_id, int limit) = 0;
-  // Sum of applied deltas of one reason on one local day.
-  virtual int64_t SumLedger(int64_t user_id, std::string_view reason, int64_t local_day) = 0;
 
   virtual bool HasDailyClaim(int64_t user_id, int64_t local_day) = 0;
   // False (and nothing written) when the day was already claimed.
   virtual bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) = 0;
   virtual int64_t AdRewards(int64_t user_id, int64_t local_day) = 0;
   virtual void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) = 0;
+  // Gift gems granted on one local day.
+  virtual int64_t GiftGems(int64_t user_id, int64_t local_day) = 0;
+  virtual void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) = 0;
 
   // Whether a report id was applied for the user.
   virtual bool HasReport(int64_t user_id, std::string_view report_id) = 0;
@@ -150,6 +151,14 @@ class Store {
 // Throws StoreError with a clear message.
 std::unique_ptr<Store> OpenStore(const std::string& url, const std::string& data_dir,
                                  const StoreOptions& options = {});
+
+// The SQLite file a URL names (same rules as OpenStore), or nothing for PostgreSQL. Throws
+// StoreError for an unknown scheme.
+std::optional<std::string> SqlitePathOf(const std::string& url, const std::string& data_dir);
+
+// Consistent online copy of a SQLite database into `target` (which must not exist yet), while
+// servers keep writing. Throws StoreError.
+void BackupSqlite(const std::string& db_path, const std::string& target);
 
 // The URL with any password replaced by "***", for logs.
 std::string RedactUrl(const std::string& url);

@@ -1,0 +1,111 @@
+#include "server/app/server_app.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "server/api/json_codec.h"
+#include "server/api/routes.h"
+#include "server/http/http_server.h"
+#include "server/http/router.h"
+#include "server/http/static_files.h"
+#include "server/ops/access_log.h"
+#include "server/ops/metrics.h"
+#include "server/ops/rate_limiter.h"
+#include "server/store/store.h"
+
+namespace server {
+
+const char* ServerVersion() { return "1.3.1"; }
+
+struct ServerApp::Impl {
+  Impl(ServerConfig c, UnixClock clock)
+      : config(std::move(c)),
+        store(OpenStore(config.db, config.data_dir,
+                        StoreOptions{config.db_pool, 256, -1})),
+        ledger(*store, config.economy, std::move(clock)),
+        access_log(config.access_log),
+        per_device(config.rate_limit_device, config.rate_limit_device_burst),
+        per_address(config.rate_limit_address, config.rate_limit_address_burst),
+        content(config.ContentRoot()),
+        router(metrics, access_log, config.body_limit, &api::EnvelopeJson),
+        context{ledger, *store, per_device, per_address, router, content,
+                config.events_body_limit, config.max_events_per_batch, ServerVersion()} {
+    metrics.SetExtra([this](std::string& out) {
+      out += "# HELP solvane_gems_granted_total Gems added to balances by this instance.\n";
+      out += "# TYPE solvane_gems_granted_total counter\n";
+      out += fmt::format("solvane_gems_granted_total {}\n", ledger.gems_granted());
+      out += "# HELP solvane_gems_spent_total Gems taken from balances by this instance.\n";
+      out += "# TYPE solvane_gems_spent_total counter\n";
+      out += fmt::format("solvane_gems_spent_total {}\n", ledger.gems_spent());
+      out += "# HELP solvane_http_connections_open Connections open now.\n";
+      out += "# TYPE solvane_http_connections_open gauge\n";
+      out += fmt::format("solvane_http_connections_open {}\n", http ? http->open_connections() : 0);
+    });
+    AddAccountRoutes(router, context);
+    AddEventRoutes(router, context);
+    AddOpsRoutes(router, context, [this] { return metrics.Render(); });
+  }
+
+  ServerConfig config;
+  std::unique_ptr<Store> store;
+  GemLedger ledger;
+  Metrics metrics;
+  AccessLog access_log;
+  RateLimiter per_device;
+  RateLimiter per_address;
+  StaticFiles content;
+  Router router;
+  ServiceContext context;
+  std::unique_ptr<HttpServer> http;
+  bool stopped = false;
+};
+
+ServerApp::ServerApp(ServerConfig config, UnixClock clock)
+    : impl_(std::make_unique<Impl>(std::move(config), std::move(clock))) {
+  engine::Log::Info("storage: {} (schema version {})", impl_->store->Describe(),
+                    impl_->store->SchemaVersion());
+}
+
+ServerApp::~ServerApp() { Stop(); }
+
+void ServerApp::Start() {
+  Impl& s = *impl_;
+  if (s.http) return;
+  HttpServerOptions o;
+  o.host = s.config.ListenHost();
+  o.port = static_cast<uint16_t>(s.config.ListenPort());
+  o.threads = s.config.threads;
+  o.read_timeout = std::chrono::milliseconds(s.config.read_timeout_ms);
+  o.idle_timeout = std::chrono::milliseconds(s.config.idle_timeout_ms);
+  o.write_timeout = std::chrono::milliseconds(s.config.write_timeout_ms);
+  o.tls_cert = s.config.tls_cert;
+  o.tls_key = s.config.tls_key;
+  auto http = std::make_unique<HttpServer>(s.router, o);
+  http->Start();
+  // Replies are built and logged on the network threads, not on the storage thread.
+  HttpServer* raw = http.get();
+  s.ledger.SetDispatcher([raw](std::function<void()> task) { raw->Post(std::move(task)); });
+  s.http = std::move(http);
+  engine::Log::Info("serving {} with content root {}", s.http->BaseUrl(), s.content.root().string());
+}
+
+void ServerApp::Stop() {
+  Impl& s = *impl_;
+  if (s.stopped) return;
+  s.stopped = true;
+  // Network first (requests in flight still need the store), then the store drains, and only
+  // then the network layer is destroyed, so a late storage callback never posts to freed memory.
+  if (s.http) s.http->Stop(std::chrono::milliseconds(s.config.shutdown_grace_ms));
+  s.store->Close();
+  s.http.reset();
+  s.access_log.Flush();
+}
+
+std::string ServerApp::BaseUrl() const { return impl_->http ? impl_->http->BaseUrl() : std::string(); }
+int ServerApp::port() const { return impl_->http ? impl_->http->port() : 0; }
+GemLedger& ServerApp::ledger() { return impl_->ledger; }
+Store& ServerApp::store() { return *impl_->store; }
+Router& ServerApp::router() { return impl_->router; }
+const ServerConfig& ServerApp::config() const { return impl_->config; }
+
+}  // namespace server

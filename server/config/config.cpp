@@ -1,0 +1,321 @@
+#include "server/config/config.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "server/store/store.h"
+
+extern char** environ;
+
+namespace server {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+[[noreturn]] void Bad(const std::string& source, const std::string& key, const std::string& why) {
+  throw ConfigError(fmt::format("{}: key \"{}\": {}", source, key, why));
+}
+
+int64_t ParseInt(const std::string& source, const std::string& key, const std::string& v, int64_t lo,
+                 int64_t hi) {
+  int64_t n = 0;
+  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || ptr != v.data() + v.size()) Bad(source, key, fmt::format("\"{}\" is not an integer", v));
+  if (n < lo || n > hi) Bad(source, key, fmt::format("{} is outside {}..{}", n, lo, hi));
+  return n;
+}
+
+double ParseNumber(const std::string& source, const std::string& key, const std::string& v) {
+  errno = 0;
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  if (v.empty() || end != v.c_str() + v.size() || errno != 0 || d < 0) {
+    Bad(source, key, fmt::format("\"{}\" is not a non-negative number", v));
+  }
+  return d;
+}
+
+std::vector<int64_t> ParseIntList(const std::string& source, const std::string& key, const std::string& v) {
+  std::vector<int64_t> out;
+  size_t pos = 0;
+  while (pos <= v.size()) {
+    size_t comma = v.find(',', pos);
+    std::string item = Trim(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    if (!item.empty()) out.push_back(ParseInt(source, key, item, 1, 1'000'000));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+struct Key {
+  const char* name;
+  const char* help;
+  std::function<void(ServerConfig&, const std::string& value, const std::string& source)> set;
+};
+
+#define INT_KEY(NAME, FIELD, LO, HI, HELP)                                                \
+  Key {                                                                                   \
+    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
+      c.FIELD = static_cast<decltype(c.FIELD)>(ParseInt(s, NAME, v, LO, HI));             \
+    }                                                                                     \
+  }
+#define STR_KEY(NAME, FIELD, HELP) \
+  Key { NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string&) { c.FIELD = v; } }
+#define NUM_KEY(NAME, FIELD, HELP)                                                        \
+  Key {                                                                                   \
+    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
+      c.FIELD = ParseNumber(s, NAME, v);                                                  \
+    }                                                                                     \
+  }
+
+const std::vector<Key>& Keys() {
+  static const std::vector<Key> kKeys = {
+      Key{"listen", "HOST:PORT to listen on (port 0 picks a free one)",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            ServerConfig probe;
+            probe.listen = v;
+            try {
+              probe.ListenHost();
+              probe.ListenPort();
+            } catch (const ConfigError& e) {
+              Bad(s, "listen", e.what());
+            }
+            c.listen = v;
+          }},
+      STR_KEY("data", data_dir, "data folder (SQLite database, default content root)"),
+      STR_KEY("content_root", content_root, "folder served as static content (default DATA/content)"),
+      STR_KEY("db", db, "database URL: sqlite:PATH or postgresql://... (default DATA/solvane.db)"),
+      INT_KEY("threads", threads, 1, 256, "network threads"),
+      INT_KEY("db_pool", db_pool, 1, 256, "PostgreSQL connections"),
+      INT_KEY("body_limit", body_limit, 256, 64 << 20, "largest JSON request body in bytes"),
+      INT_KEY("events_body_limit", events_body_limit, 256, 256 << 20, "largest analytics batch in bytes"),
+      INT_KEY("max_events_per_batch", max_events_per_batch, 1, 1'000'000, "events in one analytics batch"),
+      INT_KEY("read_timeout_ms", read_timeout_ms, 1, 3'600'000, "time to receive one request"),
+      INT_KEY("idle_timeout_ms", idle_timeout_ms, 1, 3'600'000, "keep-alive idle time"),
+      INT_KEY("write_timeout_ms", write_timeout_ms, 1, 3'600'000, "time to send one reply"),
+      INT_KEY("shutdown_grace_ms", shutdown_grace_ms, 0, 3'600'000, "time requests in flight get at shutdown"),
+      STR_KEY("tls_cert", tls_cert, "PEM certificate chain; with tls_key enables HTTPS"),
+      STR_KEY("tls_key", tls_key, "PEM private key"),
+      INT_KEY("welcome_gems", economy.welcome_gems, 0, 1'000'000, "balance of a new device"),
+      INT_KEY("daily_reward", economy.daily_reward, 0, 1'000'000, "gems of a daily claim (doubled: twice)"),
+      INT_KEY("ad_reward", economy.ad_reward, 0, 1'000'000, "gems per rewarded advert"),
+      INT_KEY("ads_per_day", economy.ads_per_day, 0, 1'000, "rewarded adverts a local day"),
+      Key{"gift_amounts", "comma-separated gains the app can earn outside rewards",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            c.economy.gift_amounts = ParseIntList(s, "gift_amounts", v);
+          }},
+      INT_KEY("gift_daily_cap", economy.gift_daily_cap, 0, 1'000'000'000, "gift gems a local day"),
+      INT_KEY("pro_reply_cost", economy.pro_reply_cost, 0, 1'000, "gems per pro AI reply"),
+      INT_KEY("lite_replies_per_gem", economy.lite_replies_per_gem, 1, 1'000, "lite AI replies per gem"),
+      NUM_KEY("rate_limit_device", rate_limit_device, "requests a second per device (0 = off)"),
+      NUM_KEY("rate_limit_device_burst", rate_limit_device_burst, "burst per device"),
+      NUM_KEY("rate_limit_address", rate_limit_address, "requests a second per address (0 = off)"),
+      NUM_KEY("rate_limit_address_burst", rate_limit_address_burst, "burst per address"),
+      STR_KEY("access_log", access_log, "off, stderr, stdout or a file path"),
+      Key{"log_level", "debug, info, warning or error",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (v != "debug" && v != "info" && v != "warning" && v != "error") {
+              Bad(s, "log_level", fmt::format("\"{}\" is not debug, info, warning or error", v));
+            }
+            c.log_level = v;
+          }},
+  };
+  return kKeys;
+}
+
+#undef INT_KEY
+#undef STR_KEY
+#undef NUM_KEY
+
+std::string EnvName(std::string_view key) {
+  std::string out = "SOLVANE_SERVER_";
+  for (char c : key) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string ServerConfig::ContentRoot() const {
+  if (!content_root.empty()) return content_root;
+  return (std::filesystem::path(data_dir) / "content").string();
+}
+
+std::string ServerConfig::ListenHost() const {
+  size_t colon = listen.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    throw ConfigError(fmt::format("listen \"{}\" is not HOST:PORT", listen));
+  }
+  std::string host = listen.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) throw ConfigError(fmt::format("listen \"{}\" has no host", listen));
+  return host;
+}
+
+int ServerConfig::ListenPort() const {
+  size_t colon = listen.rfind(':');
+  if (colon == std::string::npos) throw ConfigError(fmt::format("listen \"{}\" is not HOST:PORT", listen));
+  std::string port = listen.substr(colon + 1);
+  int n = -1;
+  auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
+  if (port.empty() || ec != std::errc() || ptr != port.data() + port.size() || n < 0 || n > 65535) {
+    throw ConfigError(fmt::format("listen \"{}\": port must be 0..65535", listen));
+  }
+  return n;
+}
+
+void ApplySetting(ServerConfig& config, const std::string& key, const std::string& value,
+                  const std::string& source) {
+  for (const Key& k : Keys()) {
+    if (key == k.name) {
+      k.set(config, value, source);
+      return;
+    }
+  }
+  throw ConfigError(fmt::format("{}: unknown key \"{}\"", source, key));
+}
+
+void ApplyConfigFile(ServerConfig& config, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw ConfigError(fmt::format("config {}: cannot be read", path));
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string text = Trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    size_t eq = text.find('=');
+    std::string source = fmt::format("config {}:{}", path, number);
+    if (eq == std::string::npos) throw ConfigError(source + ": expected \"key = value\"");
+    std::string key = Trim(text.substr(0, eq));
+    std::string value = Trim(text.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    ApplySetting(config, key, value, source);
+  }
+}
+
+void ApplyEnvironment(ServerConfig& config) {
+  for (const Key& k : Keys()) {
+    std::string name = EnvName(k.name);
+    if (const char* v = std::getenv(name.c_str())) {
+      ApplySetting(config, k.name, v, "environment " + name);
+    }
+  }
+  // A misspelt variable would silently change nothing: name it (a warning, since other
+  // programs may share the prefix).
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.rfind("SOLVANE_SERVER_", 0) != 0) continue;
+    std::string name(entry.substr(0, entry.find('=')));
+    bool known = false;
+    for (const Key& k : Keys()) known = known || EnvName(k.name) == name;
+    if (!known) engine::Log::Warning("environment {}: not a server setting; ignored", name);
+  }
+}
+
+std::string DescribeConfig(const ServerConfig& c) {
+  return fmt::format(
+      "listen={} data={} content_root={} db={} threads={} body_limit={} tls={} welcome_gems={} "
+      "daily_reward={} ad_reward={} ads_per_day={} gift_daily_cap={} rate_limit_device={} "
+      "rate_limit_address={} access_log={}",
+      c.listen, c.data_dir, c.ContentRoot(), c.db.empty() ? "(sqlite in data)" : RedactUrl(c.db), c.threads,
+      c.body_limit, c.tls_cert.empty() ? "off" : "on", c.economy.welcome_gems, c.economy.daily_reward,
+      c.economy.ad_reward, c.economy.ads_per_day, c.economy.gift_daily_cap, c.rate_limit_device,
+      c.rate_limit_address, c.access_log);
+}
+
+std::vector<std::string> ConfigKeys() {
+  std::vector<std::string> out;
+  for (const Key& k : Keys()) out.push_back(fmt::format("{:26} {}", k.name, k.help));
+  return out;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cli;
+  static const std::vector<std::pair<std::string, std::string>> kFlags = {
+      {"--listen", "listen"}, {"--data", "data"}, {"--content-root", "content_root"}, {"--db", "db"}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      cli.help = true;
+      continue;
+    }
+    if (arg == "admin" && !cli.admin) {
+      cli.admin = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) == 0) {
+      std::string name = arg, value;
+      bool inline_value = false;
+      if (size_t eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inline_value = true;
+      }
+      auto take_value = [&]() -> std::string {
+        if (inline_value) return value;
+        if (i + 1 >= args.size()) throw ConfigError(fmt::format("{} needs a value", name));
+        return args[++i];
+      };
+      if (name == "--config") {
+        cli.config_file = take_value();
+        continue;
+      }
+      bool known = false;
+      for (const auto& [flag, key] : kFlags) {
+        if (flag == name) {
+          cli.flags.emplace_back(key, take_value());
+          known = true;
+        }
+      }
+      if (!known) throw ConfigError(fmt::format("unknown option {} (see --help)", name));
+      continue;
+    }
+    if (!cli.admin) throw ConfigError(fmt::format("unexpected argument \"{}\" (see --help)", arg));
+    cli.admin_args.push_back(arg);
+  }
+  return cli;
+}
+
+ServerConfig LoadConfig(const CommandLine& cli) {
+  ServerConfig config;
+  if (!cli.config_file.empty()) ApplyConfigFile(config, cli.config_file);
+  ApplyEnvironment(config);
+  for (const auto& [key, value] : cli.flags) ApplySetting(config, key, value, "command line");
+  return config;
+}
+
+std::string UsageText() {
+  std::string out =
+      "usage: solvane-server [--listen HOST:PORT] [--data DIR] [--content-root DIR] [--db URL]\n"
+      "                      [--config FILE]\n"
+      "       solvane-server admin [--data DIR] [--db URL] [--config FILE] COMMAND\n"
+      "\n"
+      "admin commands:\n"
+      "  show DEVICE_ID            the account of a device\n"
+      "  grant DEVICE_ID N         add N gems (negative takes away); creates the account\n"
+      "  ledger DEVICE_ID [LIMIT]  the newest gem changes, oldest first (default 100)\n"
+      "  events DEVICE_ID [LIMIT]  the newest analytics events received (default 100)\n"
+      "  backup FILE               online copy of the SQLite database\n"
+      "\n"
+      "settings (config file \"key = value\", or environment SOLVANE_SERVER_<KEY>):\n";
+  for (const std::string& k : ConfigKeys()) out += "  " + k + "\n";
+  return out;
+}
+
+}  // namespace server

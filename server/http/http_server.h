@@ -1,0 +1,57 @@
+#pragma once
+// The network layer: HTTP/1.1 with keep-alive on a fixed pool of threads, one coroutine per
+// connection, optional TLS. Reads a request (header and body within the time-outs and the
+// route's body limit), hands it to the router and writes the reply. Asio and Beast stay inside
+// http_server.cpp.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace server {
+
+class Router;
+
+struct HttpServerOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 0;                                     // 0 = any free port
+  int threads = 2;
+  std::chrono::milliseconds read_timeout{10'000};        // header and body of one request
+  std::chrono::milliseconds idle_timeout{60'000};        // between keep-alive requests
+  std::chrono::milliseconds write_timeout{30'000};
+  size_t header_limit = 16 * 1024;
+  std::string tls_cert;                                  // PEM chain; TLS when cert and key are set
+  std::string tls_key;                                   // PEM private key
+};
+
+class HttpServer {
+ public:
+  // `router` must outlive the server.
+  HttpServer(const Router& router, HttpServerOptions options);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds, listens and starts the threads. Throws std::runtime_error naming the address or
+  // TLS file on failure.
+  void Start();
+  // Stops accepting, closes idle connections, lets requests in flight finish for up to
+  // `grace`, then stops the threads. Idempotent. Replies still pending afterwards are dropped.
+  void Stop(std::chrono::milliseconds grace);
+
+  uint16_t port() const;       // the bound port (after Start)
+  const std::string& host() const;
+  bool tls() const;
+  // "http://HOST:PORT" or "https://HOST:PORT".
+  std::string BaseUrl() const;
+  int open_connections() const;
+  // Runs `task` on one of the network threads (dropped once the server has stopped).
+  void Post(std::function<void()> task);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

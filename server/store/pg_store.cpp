@@ -1,0 +1,453 @@
+// PostgreSQL engine: a pool of connections, one storage thread each, sharing one queue. Every
+// work runs in its own transaction; the user row is locked (SELECT ... FOR UPDATE) first, so
+// changes of one device serialise across threads and across server instances, and PostgreSQL
+// flushes concurrent commits together. Serialization failures, deadlocks and the unique
+// violation of two instances creating the same account are retried by re-running the work.
+#include "server/store/engines.h"
+#include "server/store/migrations.h"
+
+#include <libpq-fe.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+
+namespace server {
+namespace {
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A failed statement, with its SQLSTATE for the retry decision.
+class PgError : public StoreError {
+ public:
+  PgError(const std::string& what, std::string state) : StoreError(what), sqlstate(std::move(state)) {}
+  std::string sqlstate;
+};
+
+bool IsRetryable(const std::string& state) {
+  return state == "40001" || state == "40P01" || state == "23505";
+}
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+Result Check(PGconn* conn, PGresult* raw, std::string_view what) {
+  Result r(raw);
+  auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+  const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+  std::string msg = r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn);
+  while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+  throw PgError(fmt::format("postgresql: {} failed: {}", what, msg), state ? state : "");
+}
+
+void Exec(PGconn* conn, std::string_view sql) {
+  std::string text(sql);
+  Check(conn, PQexec(conn, text.c_str()), sql.substr(0, 60));
+}
+
+int64_t ToInt(const PGresult* r, int row, int col) {
+  return std::strtoll(PQgetvalue(r, row, col), nullptr, 10);
+}
+std::string ToText(const PGresult* r, int row, int col) {
+  return std::string(PQgetvalue(r, row, col), static_cast<size_t>(PQgetlength(r, row, col)));
+}
+
+struct StatementDef {
+  const char* name;
+  const char* sql;
+};
+
+const std::vector<StatementDef>& Statements() {
+  static const std::vector<StatementDef> kAll = {
+      {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                    " last_login FROM users WHERE device_id = $1 FOR UPDATE"},
+      {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                   " last_login FROM users WHERE uid = $1 FOR UPDATE"},
+      {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
+                      " created, last_login) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id"},
+      {"update_user", "UPDATE users SET ta_id = $1, gem = $2, tz_offset = $3, app_id = $4,"
+                      " app_version = $5, last_login = $6 WHERE id = $7"},
+      {"append_ledger", "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
+                        " report_id, local_day, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+                        " RETURNING id"},
+      {"read_ledger", "SELECT * FROM (SELECT id, user_id, delta, requested, balance, reason, update_type,"
+                      " report_id, local_day, created FROM gem_ledger WHERE user_id = $1"
+                      " ORDER BY id DESC LIMIT $2) t ORDER BY id"},
+      {"gift_gems", "SELECT gems FROM daily_gifts WHERE user_id = $1 AND local_day = $2"},
+      {"set_gift_gems", "INSERT INTO daily_gifts (user_id, local_day, gems, updated) VALUES ($1, $2, $3, $4)"
+                        " ON CONFLICT (user_id, local_day) DO UPDATE SET gems = EXCLUDED.gems,"
+                        " updated = EXCLUDED.updated"},
+      {"has_claim", "SELECT 1 FROM daily_claims WHERE user_id = $1 AND local_day = $2"},
+      {"insert_claim", "INSERT INTO daily_claims (user_id, local_day, gems, created)"
+                       " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
+      {"ad_rewards", "SELECT count FROM ad_rewards WHERE user_id = $1 AND local_day = $2"},
+      {"set_ad_rewards", "INSERT INTO ad_rewards (user_id, local_day, count, updated) VALUES ($1, $2, $3, $4)"
+                         " ON CONFLICT (user_id, local_day) DO UPDATE SET count = EXCLUDED.count,"
+                         " updated = EXCLUDED.updated"},
+      {"has_report", "SELECT 1 FROM gem_reports WHERE user_id = $1 AND report_id = $2"},
+      {"insert_report", "INSERT INTO gem_reports (user_id, report_id, ledger_id, created)"
+                        " VALUES ($1, $2, $3, $4)"},
+      {"chat_usage", "SELECT pro_replies, lite_replies FROM chat_usage WHERE user_id = $1"},
+      {"set_chat_usage", "INSERT INTO chat_usage (user_id, pro_replies, lite_replies, updated)"
+                         " VALUES ($1, $2, $3, $4) ON CONFLICT (user_id) DO UPDATE SET"
+                         " pro_replies = EXCLUDED.pro_replies, lite_replies = EXCLUDED.lite_replies,"
+                         " updated = EXCLUDED.updated"},
+      {"insert_batch", "INSERT INTO event_batches (device_id, batch_id, count, received)"
+                       " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
+      {"insert_event", "INSERT INTO events (device_id, distinct_id, batch_id, kind, name, time,"
+                       " properties, received) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"},
+      {"read_events", "SELECT * FROM (SELECT id, device_id, distinct_id, batch_id, kind, name, time,"
+                      " properties, received FROM events WHERE device_id = $1"
+                      " ORDER BY id DESC LIMIT $2) t ORDER BY id"},
+  };
+  return kAll;
+}
+
+// Text form of one statement parameter.
+struct Param {
+  Param(std::string_view v) : text(v) {}  // NOLINT: implicit on purpose
+  Param(const std::string& v) : text(v) {}  // NOLINT
+  Param(int64_t v) : text(std::to_string(v)) {}  // NOLINT
+  Param(int v) : text(std::to_string(v)) {}  // NOLINT
+  std::string text;
+};
+
+class PgTxn final : public Txn {
+ public:
+  explicit PgTxn(PGconn* conn) : conn_(conn) {}
+
+  std::optional<UserRecord> FindUser(std::string_view device_id) override {
+    return ReadUser(Run("find_user", {device_id}));
+  }
+  std::optional<UserRecord> FindUserByUid(std::string_view uid) override {
+    return ReadUser(Run("find_uid", {uid}));
+  }
+  int64_t InsertUser(const UserRecord& u) override {
+    Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
+                                   u.app_version, u.created, u.last_login});
+    return ToInt(r.get(), 0, 0);
+  }
+  void UpdateUser(const UserRecord& u) override {
+    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.id});
+  }
+  int64_t AppendLedger(const LedgerEntry& e) override {
+    Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
+                                     e.update_type, e.report_id, e.local_day, e.created});
+    return ToInt(r.get(), 0, 0);
+  }
+  std::vector<LedgerEntry> ReadLedger(int64_t user_id, int limit) override {
+    Result r = Run("read_ledger", {user_id, limit});
+    std::vector<LedgerEntry> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      LedgerEntry e;
+      e.id = ToInt(r.get(), i, 0);
+      e.user_id = ToInt(r.get(), i, 1);
+      e.delta = ToInt(r.get(), i, 2);
+      e.requested = ToInt(r.get(), i, 3);
+      e.balance = ToInt(r.get(), i, 4);
+      e.reason = ToText(r.get(), i, 5);
+      e.update_type = static_cast<int>(ToInt(r.get(), i, 6));
+      e.report_id = ToText(r.get(), i, 7);
+      e.local_day = ToInt(r.get(), i, 8);
+      e.created = ToInt(r.get(), i, 9);
+      out.push_back(std::move(e));
+    }
+    return out;
+  }
+  int64_t GiftGems(int64_t user_id, int64_t local_day) override {
+    return Scalar(Run("gift_gems", {user_id, local_day}));
+  }
+  void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Run("set_gift_gems", {user_id, local_day, gems, at});
+  }
+  bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
+    return PQntuples(Run("has_claim", {user_id, local_day}).get()) > 0;
+  }
+  bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    return Changed(Run("insert_claim", {user_id, local_day, gems, at}));
+  }
+  int64_t AdRewards(int64_t user_id, int64_t local_day) override {
+    return Scalar(Run("ad_rewards", {user_id, local_day}));
+  }
+  void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) override {
+    Run("set_ad_rewards", {user_id, local_day, count, at});
+  }
+  bool HasReport(int64_t user_id, std::string_view report_id) override {
+    return PQntuples(Run("has_report", {user_id, report_id}).get()) > 0;
+  }
+  void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
+                    int64_t at) override {
+    Run("insert_report", {user_id, report_id, ledger_id, at});
+  }
+  ChatUsage GetChatUsage(int64_t user_id) override {
+    Result r = Run("chat_usage", {user_id});
+    ChatUsage u;
+    if (PQntuples(r.get()) > 0) {
+      u.pro_replies = ToInt(r.get(), 0, 0);
+      u.lite_replies = ToInt(r.get(), 0, 1);
+    }
+    return u;
+  }
+  void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
+    Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
+  }
+  bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
+                        int64_t at) override {
+    return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
+  }
+  void InsertEvent(const AnalyticsEvent& e) override {
+    Run("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
+                         e.properties_json, e.received});
+  }
+  std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) override {
+    Result r = Run("read_events", {device_id, limit});
+    std::vector<AnalyticsEvent> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      AnalyticsEvent e;
+      e.id = ToInt(r.get(), i, 0);
+      e.device_id = ToText(r.get(), i, 1);
+      e.distinct_id = ToText(r.get(), i, 2);
+      e.batch_id = ToText(r.get(), i, 3);
+      e.kind = ToText(r.get(), i, 4);
+      e.name = ToText(r.get(), i, 5);
+      e.time = ToText(r.get(), i, 6);
+      e.properties_json = ToText(r.get(), i, 7);
+      e.received = ToInt(r.get(), i, 8);
+      out.push_back(std::move(e));
+    }
+    return out;
+  }
+
+ private:
+  Result Run(const char* name, std::initializer_list<Param> params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) values.push_back(p.text.c_str());
+    return Check(conn_,
+                 PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr,
+                                nullptr, 0),
+                 name);
+  }
+  static std::optional<UserRecord> ReadUser(const Result& r) {
+    if (PQntuples(r.get()) == 0) return std::nullopt;
+    const PGresult* p = r.get();
+    UserRecord u;
+    u.id = ToInt(p, 0, 0);
+    u.uid = ToText(p, 0, 1);
+    u.device_id = ToText(p, 0, 2);
+    u.ta_id = ToText(p, 0, 3);
+    u.gem = ToInt(p, 0, 4);
+    u.tz_offset = static_cast<int>(ToInt(p, 0, 5));
+    u.app_id = ToText(p, 0, 6);
+    u.app_version = ToText(p, 0, 7);
+    u.created = ToInt(p, 0, 8);
+    u.last_login = ToInt(p, 0, 9);
+    return u;
+  }
+  static int64_t Scalar(const Result& r) { return PQntuples(r.get()) > 0 ? ToInt(r.get(), 0, 0) : 0; }
+  static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }
+
+  PGconn* conn_;
+};
+
+PGconn* Connect(const std::string& conninfo) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(conn);
+    while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+    PQfinish(conn);
+    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), msg));
+  }
+  // Notices (e.g. "relation already exists, skipping") are not errors; keep them out of stderr.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  return conn;
+}
+
+void Prepare(PGconn* conn) {
+  for (const StatementDef& s : Statements()) {
+    Check(conn, PQprepare(conn, s.name, s.sql, 0, nullptr), s.name);
+  }
+}
+
+// Key of the advisory lock that serialises migrations of concurrently starting instances.
+constexpr int64_t kMigrationLock = 0x5301'7a4e;
+
+int Migrate(PGconn* conn, int target) {
+  Exec(conn, fmt::format("SELECT pg_advisory_lock({})", kMigrationLock));
+  int current = 0;
+  try {
+    Exec(conn, "BEGIN");
+    Exec(conn, "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY,"
+               " applied_at BIGINT NOT NULL)");
+    Result r = Check(conn, PQexec(conn, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"),
+                     "schema version");
+    current = static_cast<int>(ToInt(r.get(), 0, 0));
+    if (current > LatestSchemaVersion()) {
+      throw StoreError(fmt::format("postgresql: database schema version {} is newer than this server"
+                                   " understands ({}); upgrade the server",
+                                   current, LatestSchemaVersion()));
+    }
+    for (const Migration& m : Migrations()) {
+      if (m.version <= current || m.version > target) continue;
+      Exec(conn, m.postgres_sql);
+      Exec(conn, fmt::format("INSERT INTO schema_migrations (version, applied_at) VALUES ({}, {})",
+                             m.version, NowSeconds()));
+      current = m.version;
+    }
+    Exec(conn, "COMMIT");
+  } catch (...) {
+    PQclear(PQexec(conn, "ROLLBACK"));
+    PQclear(PQexec(conn, fmt::format("SELECT pg_advisory_unlock({})", kMigrationLock).c_str()));
+    throw;
+  }
+  Exec(conn, fmt::format("SELECT pg_advisory_unlock({})", kMigrationLock));
+  return current;
+}
+
+class PostgresStore final : public Store {
+ public:
+  PostgresStore(std::string conninfo, const StoreOptions& options) : conninfo_(std::move(conninfo)) {
+    int pool = std::max(1, options.pool_size);
+    try {
+      for (int i = 0; i < pool; ++i) conns_.push_back(Connect(conninfo_));
+      PGconn* first = conns_.front();
+      describe_ = fmt::format("postgresql {}:{}/{}", PQhost(first), PQport(first), PQdb(first));
+      int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
+      version_ = Migrate(first, target);
+      ready_ = version_ == LatestSchemaVersion();
+      if (ready_) {
+        for (PGconn* c : conns_) Prepare(c);
+      }
+    } catch (...) {
+      for (PGconn* c : conns_) PQfinish(c);
+      conns_.clear();
+      throw;
+    }
+    for (PGconn* c : conns_) {
+      workers_.emplace_back([this, c] {
+        pthread_setname_np(pthread_self(), "pg-worker");
+        WorkerLoop(c);
+      });
+    }
+  }
+
+  ~PostgresStore() override {
+    Close();
+    for (PGconn* c : conns_) PQfinish(c);
+  }
+
+  void Execute(Work work, Done done) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!closing_) {
+        queue_.push_back({std::move(work), std::move(done)});
+        cv_.notify_one();
+        return;
+      }
+    }
+    done(std::make_exception_ptr(StoreError("store is closed")));
+  }
+
+  void Close() override {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      cv_.notify_all();
+    }
+    for (auto& t : workers_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  std::string Describe() const override { return describe_; }
+  int SchemaVersion() const override { return version_; }
+
+ private:
+  struct Item {
+    Work work;
+    Done done;
+  };
+
+  void WorkerLoop(PGconn* conn) {
+    PgTxn txn(conn);
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        item = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      item.done(RunOne(conn, txn, item.work));
+    }
+  }
+
+  std::exception_ptr RunOne(PGconn* conn, PgTxn& txn, const Work& work) {
+    if (!ready_) {
+      return std::make_exception_ptr(StoreError(fmt::format(
+          "postgresql: schema is at version {}, not {}", version_, LatestSchemaVersion())));
+    }
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+      try {
+        EnsureConnected(conn);
+        Exec(conn, "BEGIN");
+        work(txn);
+        Exec(conn, "COMMIT");
+        return nullptr;
+      } catch (const PgError& e) {
+        PQclear(PQexec(conn, "ROLLBACK"));
+        if (!IsRetryable(e.sqlstate) || attempt == kAttempts) return std::current_exception();
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+      } catch (...) {
+        PQclear(PQexec(conn, "ROLLBACK"));
+        return std::current_exception();
+      }
+    }
+  }
+
+  // Re-opens a broken connection (server restart, network cut) and prepares it again.
+  void EnsureConnected(PGconn* conn) {
+    if (PQstatus(conn) == CONNECTION_OK) return;
+    engine::Log::Warning("postgresql: connection lost, reconnecting");
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK) {
+      throw StoreError(fmt::format("postgresql: reconnect failed: {}", PQerrorMessage(conn)));
+    }
+    Prepare(conn);
+  }
+
+  std::string conninfo_;
+  std::string describe_;
+  std::vector<PGconn*> conns_;
+  int version_ = 0;
+  bool ready_ = false;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Item> queue_;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& conninfo, const StoreOptions& options) {
+  return std::make_unique<PostgresStore>(conninfo, options);
+}
+
+}  // namespace server
