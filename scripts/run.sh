@@ -29,8 +29,14 @@ fi
 ARGS=(--data "$DATA")
 [ -n "$SERVER_URL" ] && ARGS+=(--server "$SERVER_URL/")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found. To see the app, run this from a desktop session, or headless:"
-  echo "  $BIN/solvane --headless --data /tmp/solvane-demo ${SERVER_URL:+--server $SERVER_URL/ }--script tests/e2e/onboarding.scn --screenshot-on-exit /tmp/solvane.png"
+  # No display: play the onboarding scenario headless against the running server instead,
+  # and leave a screenshot of the main screen.
+  demo=$(mktemp -d)
+  echo "No display found: running a headless demo (onboarding) instead."
+  SDL_VIDEODRIVER=offscreen "$BIN/solvane" --headless --data "$demo" ${SERVER_URL:+--server "$SERVER_URL/"} \
+    --script tests/e2e/onboarding.scn --speed 20 --screenshot-on-exit "$demo/main.png"
+  echo "Screenshot of the main screen: $demo/main.png"
+  echo "For the window, run scripts/run.sh from a desktop session (or under xvfb-run)."
   exit 0
 fi
 "$BIN/solvane" "${ARGS[@]}" "$@"
