@@ -60,38 +60,66 @@ def hair_front(look, svg):
     return out
 
 
-def hair_back(look, svg):
+def hair_back_pieces(look, svg, only=None):
+    """The back hair as named pieces in drawing order: "back" and, for tied styles, the
+    tails or buns ("tail_l", "tail_r", "tail", "bun_l", "bun_r"), so an animated figure can
+    sway them on bones of their own. `only` draws just the pieces named in it."""
     h = look["hair"]
     style = look.get("back", "long")
     fill = svg.linear([(0, darker(h, 0.1)), (100, darker(h, 0.3))])
-    out = []
+    pieces = []
+
+    def piece(name, make):
+        if only is None or name in only:
+            pieces.append((name, make()))
     if style == "long":
-        out.append(path("M-176 -70 C-236 120 -250 380 -222 600 L-190 560 L-168 610 L-130 560 L-100 600 L100 600 L130 560 L168 610 L190 560 L222 600 C250 380 236 120 176 -70 Z", fill=fill))
+        piece("back", lambda: [path("M-176 -70 C-236 120 -250 380 -222 600 L-190 560 L-168 610 L-130 560 L-100 600 L100 600 L130 560 L168 610 L190 560 L222 600 C250 380 236 120 176 -70 Z", fill=fill)])
     elif style == "wavy":
-        out.append(path("M-176 -70 C-250 100 -200 240 -256 380 C-300 480 -220 560 -250 640 Q-200 610 -170 650 Q-150 600 -110 630 L110 630 Q150 600 170 650 Q200 610 250 640 C220 560 300 480 256 380 C200 240 250 100 176 -70 Z", fill=fill))
+        piece("back", lambda: [path("M-176 -70 C-250 100 -200 240 -256 380 C-300 480 -220 560 -250 640 Q-200 610 -170 650 Q-150 600 -110 630 L110 630 Q150 600 170 650 Q200 610 250 640 C220 560 300 480 256 380 C200 240 250 100 176 -70 Z", fill=fill)])
     elif style == "bob":
-        out.append(path("M-178 -60 C-206 60 -200 160 -186 226 Q-150 250 -120 220 L120 220 Q150 250 186 226 C200 160 206 60 178 -60 Z", fill=fill))
+        piece("back", lambda: [path("M-178 -60 C-206 60 -200 160 -186 226 Q-150 250 -120 220 L120 220 Q150 250 186 226 C200 160 206 60 178 -60 Z", fill=fill)])
     elif style == "short":
-        out.append(path("M-172 -40 C-180 50 -166 104 -140 128 L140 128 C166 104 180 50 172 -40 Z", fill=fill))
+        piece("back", lambda: [path("M-172 -40 C-180 50 -166 104 -140 128 L140 128 C166 104 180 50 172 -40 Z", fill=fill)])
     elif style == "wolf":
-        out.append(path("M-176 -40 C-190 70 -176 150 -160 196 L-134 168 L-112 210 L-80 178 L80 178 L112 210 L134 168 L160 196 C176 150 190 70 176 -40 Z", fill=fill))
+        piece("back", lambda: [path("M-176 -40 C-190 70 -176 150 -160 196 L-134 168 L-112 210 L-80 178 L80 178 L112 210 L134 168 L160 196 C176 150 190 70 176 -40 Z", fill=fill)])
     elif style == "twintails":
-        for s in (-1, 1):
-            out.append(path(f"M{s * 150} -150 C{s * 270} -120 {s * 300} 120 {s * 270} 360 C{s * 250} 520 {s * 300} 600 {s * 250} 680 "
-                            f"Q{s * 220} 620 {s * 206} 660 C{s * 210} 520 {s * 190} 380 {s * 200} 220 C{s * 206} 80 {s * 180} -40 {s * 120} -100 Z", fill=fill))
-        out.append(path("M-176 -60 C-196 60 -186 150 -160 200 L160 200 C186 150 196 60 176 -60 Z", fill=fill))
+        for s, name in ((-1, "tail_l"), (1, "tail_r")):
+            piece(name, lambda s=s: [path(f"M{s * 150} -150 C{s * 270} -120 {s * 300} 120 {s * 270} 360 C{s * 250} 520 {s * 300} 600 {s * 250} 680 "
+                                          f"Q{s * 220} 620 {s * 206} 660 C{s * 210} 520 {s * 190} 380 {s * 200} 220 C{s * 206} 80 {s * 180} -40 {s * 120} -100 Z", fill=fill)])
+        piece("back", lambda: [path("M-176 -60 C-196 60 -186 150 -160 200 L160 200 C186 150 196 60 176 -60 Z", fill=fill)])
     elif style == "ponytail":
-        out.append(path("M110 -200 C260 -220 330 -40 300 160 C286 280 320 380 290 470 Q262 420 240 460 C250 360 226 240 236 120 C244 20 200 -80 120 -120 Z", fill=fill))
-        out.append(path("M-176 -50 C-190 70 -170 150 -130 190 L130 190 C170 150 190 70 176 -50 Z", fill=fill))
+        piece("tail", lambda: [path("M110 -200 C260 -220 330 -40 300 160 C286 280 320 380 290 470 Q262 420 240 460 C250 360 226 240 236 120 C244 20 200 -80 120 -120 Z", fill=fill)])
+        piece("back", lambda: [path("M-176 -50 C-190 70 -170 150 -130 190 L130 190 C170 150 190 70 176 -50 Z", fill=fill)])
     elif style == "lowtail":
-        out.append(path("M-172 -40 C-180 50 -166 104 -140 128 L140 128 C166 104 180 50 172 -40 Z", fill=fill))
-        out.append(path("M120 150 C190 170 220 240 200 330 Q184 300 170 320 C176 260 160 210 110 190 Z", fill=fill))
+        piece("back", lambda: [path("M-172 -40 C-180 50 -166 104 -140 128 L140 128 C166 104 180 50 172 -40 Z", fill=fill)])
+        piece("tail", lambda: [path("M120 150 C190 170 220 240 200 330 Q184 300 170 320 C176 260 160 210 110 190 Z", fill=fill)])
     elif style == "buns":
-        out.append(path("M-176 -50 C-190 70 -176 150 -140 196 L140 196 C176 150 190 70 176 -50 Z", fill=fill))
-        for s in (-1, 1):
-            out.append(circle(s * 120, -200, 70, svg.radial([(0, lighter(h, 0.1)), (100, darker(h, 0.2))], cx=40, cy=35, r=70)))
-            out.append(path(f"M{s * 80} -250 Q{s * 120} -280 {s * 160} -240", stroke=lighter(h, 0.5), stroke_width=8, stroke_opacity=0.5, stroke_linecap="round"))
-    return [group(out, stroke=darker(h, 0.5), stroke_width=3, stroke_linejoin="round")]
+        piece("back", lambda: [path("M-176 -50 C-190 70 -176 150 -140 196 L140 196 C176 150 190 70 176 -50 Z", fill=fill)])
+        for s, name in ((-1, "bun_l"), (1, "bun_r")):
+            piece(name, lambda s=s: [circle(s * 120, -200, 70, svg.radial([(0, lighter(h, 0.1)), (100, darker(h, 0.2))], cx=40, cy=35, r=70)),
+                                     path(f"M{s * 80} -250 Q{s * 120} -280 {s * 160} -240", stroke=lighter(h, 0.5), stroke_width=8, stroke_opacity=0.5, stroke_linecap="round")])
+    return pieces
+
+
+def hair_outline(look, elements):
+    """Back-hair elements with the shared outline."""
+    return group(elements, stroke=darker(look["hair"], 0.5), stroke_width=3, stroke_linejoin="round")
+
+
+def hair_back(look, svg):
+    return [hair_outline(look, [e for _, els in hair_back_pieces(look, svg) for e in els])]
+
+
+def eye_placement(look, expr, side):
+    """The transform that puts an eye drawn in eye-local coordinates on the face."""
+    style = look.get("eye_style", "round")
+    male = look.get("male", False)
+    sy = {"round": 1.0, "sharp": 0.8, "soft": 0.92, "sleepy": 0.9}[style] * (0.86 if male else 1.0)
+    tilt = {"round": 0, "sharp": -7, "soft": 6, "sleepy": 3}[style]
+    if expr == "surprised":
+        sy *= 1.08
+    k = 1.08 if male else 1.22
+    return f"translate({side * 62} 40) scale({fmt(side * k)} {fmt(sy * k)}) rotate({tilt})"
 
 
 def eye(look, svg, expr, side):
@@ -100,10 +128,6 @@ def eye(look, svg, expr, side):
     style = look.get("eye_style", "round")
     male = look.get("male", False)
     closed = expr == "happy" or (expr == "wink" and side > 0)
-    sy = {"round": 1.0, "sharp": 0.8, "soft": 0.92, "sleepy": 0.9}[style] * (0.86 if male else 1.0)
-    tilt = {"round": 0, "sharp": -7, "soft": 6, "sleepy": 3}[style]
-    if expr == "surprised":
-        sy *= 1.08
     out = []
     if closed:
         out.append(path("M-38 8 C-22 -18 22 -18 42 6", stroke=LASH, stroke_width=6, stroke_linecap="round"))
@@ -129,11 +153,11 @@ def eye(look, svg, expr, side):
                 out.append(path("M40 -30 L52 -40 M46 -22 L58 -28", stroke=LASH, stroke_width=3, stroke_linecap="round"))
         out.append(path("M8 36 C22 34 32 28 38 20", stroke=LASH, stroke_width=2.5, stroke_opacity=0.75, stroke_linecap="round"))
     out.append(path("M-30 -50 C-10 -58 20 -58 40 -46", stroke=darker(look["skin"], 0.3), stroke_width=2, stroke_opacity=0.4, stroke_linecap="round"))
-    k = 1.08 if male else 1.22
-    return group(out, transform=f"translate({side * 62} 40) scale({fmt(side * k)} {fmt(sy * k)}) rotate({tilt})")
+    return group(out, transform=eye_placement(look, expr, side))
 
 
-def face(look, svg, expr):
+def face(look, svg, expr, eyes=True):
+    """The face; `eyes` False leaves the eyes out (an animated figure draws them apart to blink)."""
     skin = look["skin"]
     shade = darker(skin, 0.16)
     male = look.get("male", False)
@@ -153,8 +177,9 @@ def face(look, svg, expr):
             for k in range(3):
                 x = s * (80 + k * 10)
                 out.append(path(f"M{x} 98 L{x + s * 6} 86", stroke="#f0607f", stroke_width=2.5, stroke_opacity=0.5, stroke_linecap="round"))
-    out.append(eye(look, svg, expr, -1))
-    out.append(eye(look, svg, expr, 1))
+    if eyes:
+        out.append(eye(look, svg, expr, -1))
+        out.append(eye(look, svg, expr, 1))
     out.append(path("M-2 88 Q3 94 7 89", stroke=darker(skin, 0.3), stroke_width=3, stroke_linecap="round"))
     out.append(mouth(expr, male))
     return out

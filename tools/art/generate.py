@@ -8,7 +8,10 @@
 Which pictures exist follows the package configuration: every CardAvatar of
 "RoleConfig" and "GPTRoleConfig", every photoId in the chapters, every
 "dating_" portrait of a character in "DateConfig", every background named
-there and every standing picture of "RoleVerticalDrawingConfig". A name the
+there, every standing picture of "RoleVerticalDrawingConfig" and every
+animated figure whose `Figure` is "figure_<Name>" (rig.py: its skeleton and
+parts under animations/<Name>/; a figure of another name is drawn by hand,
+and `solvane-story lint` checks that it exists). A name the
 configuration asks for but cast.py cannot draw is an error. Interface
 pictures come from icons.py. Files are only rewritten when their text
 changes, so the packer sees only real changes.
@@ -27,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cast  # noqa: E402
 import compose  # noqa: E402
+import rig  # noqa: E402
 from figure import figure  # noqa: E402
 from icons import icons  # noqa: E402
 from svg import Svg, circle, group, rect, lighter  # noqa: E402
@@ -105,6 +109,12 @@ def pictures():
             plan = cast.LEVELS[name][int(level)]
             yield os.path.join(PACKAGE, "pictures", "standing", sprite + ".svg"), \
                 compose.standing(name, int(level), cast.LOOKS[name], plan["outfit"], plan)
+    for r in roles:
+        name = r["Name"]
+        if r.get("Figure") != "figure_" + name:
+            continue
+        for file, item in rig.files(name):
+            yield os.path.join(PACKAGE, "animations", name, file), item
     for i, (look, outfit, expr, bg) in enumerate(cast.PLAYER_AVATARS, start=1):
         yield os.path.join(UI, "Avatars", f"avatar_{i}.svg"), player_avatar(i, look, outfit, expr, bg)
     for name, (folder, w, h, draw) in icons().items():
@@ -139,7 +149,7 @@ def main():
     print(f"{len(seen)} pictures, {len(changed)} {'to change' if args.check else 'changed'}")
     if args.sheet:
         import sheet
-        sheet.contact_sheet(seen, args.sheet)
+        sheet.contact_sheet([p for p in seen if p.endswith(".svg")], args.sheet)
         print("contact sheet: " + args.sheet)
     return 1 if args.check and changed else 0
 
