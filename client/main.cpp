@@ -6,6 +6,8 @@
 #include "client/core/startup/app_boot.h"
 #include "engine/app/application.h"
 #include "engine/core/log.h"
+#include "engine/platform/data_folder.h"
+#include "engine/sdk/local_notifications.h"
 
 int main(int argc, char** argv) {
   auto parsed = engine::ParseAppOptions(argc, argv);
@@ -18,11 +20,19 @@ int main(int argc, char** argv) {
     std::fputs(engine::AppUsage().c_str(), stdout);
     return 0;
   }
+  if (options.listNotifications) {
+    engine::DataFolder::Set(options.dataDir);
+    std::fputs(engine::LocalNotifications::DescribeFile(engine::LocalNotifications::SchedulePath()).c_str(), stdout);
+    return 0;
+  }
   std::string error;
   if (!solvane::AppConfig::Load(options.configPath, &error)) engine::Log::Error("configuration: {}", error);
   solvane::AppConfig::ApplyServerOverride(options.serverUrl);
   solvane::AppConfig::Current().DeviceIdOverride = options.deviceId;
   solvane::DebugUtil::LogOn = solvane::AppConfig::Current().LogOn;
+  engine::LocalNotifications::Instance().SetPermissionAnswer(solvane::AppConfig::Current().NotificationsAllowed);
+  if (options.fromNotification)
+    engine::LocalNotifications::Instance().SetLaunchIntent(engine::NotificationIntent{options.notificationId});
 
   engine::Application app(options);
   return app.Run(solvane::BootApp);

@@ -5,6 +5,7 @@
 // The rules every reader follows: a member that is missing or null keeps the record's
 // default, unknown members are ignored, and a member of the wrong type is an error that names
 // where it is ("RoleConfig[3].Chapters[1]: expected a string").
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/json_nesting.h"
 
 namespace solvane::json_read {
 
@@ -39,8 +42,8 @@ inline void Value(const Json& v, int& out, const std::string& where) {
   }
   if (v.is_number_float()) {
     double d = v.get<double>();
-    if (d != static_cast<double>(static_cast<long long>(d)) || d < INT32_MIN || d > INT32_MAX)
-      throw Error(where + ": expected a whole number");
+    // The range is checked before any conversion: converting an out-of-range value is undefined.
+    if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) throw Error(where + ": expected a whole number");
     out = static_cast<int>(d);
     return;
   }
@@ -90,8 +93,12 @@ void ListField(const Json& obj, const char* key, std::vector<T>& out, const std:
   }
 }
 
-// Parses text; a syntax error becomes an Error naming `name` and the byte position.
+// Parses text; a syntax error (or nesting past engine::kMaxJsonNesting) becomes an Error
+// naming `name` and the byte position.
 inline Json Parse(std::string_view text, const std::string& name) {
+  // Refused before parsing: a value read as text is written out again, one level per call.
+  if (engine::JsonNestsDeeperThan(text))
+    throw Error(name + ": nests deeper than " + std::to_string(engine::kMaxJsonNesting) + " levels");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {

@@ -51,6 +51,15 @@ bool ReadAppConfigJson(const std::string& text, AppConfig& c, std::string& error
     Take(j, "CommunityUrl", c.CommunityUrl);
     Take(j, "SocialUrl", c.SocialUrl);
     Take(j, "StorePageUrl", c.StorePageUrl);
+    Take(j, "StoreReviewUrl", c.StoreReviewUrl);
+    Take(j, "PromotedAppUrl", c.PromotedAppUrl);
+    Take(j, "RewardedAdUnitId", c.RewardedAdUnitId);
+    Take(j, "InterstitialAdUnitId", c.InterstitialAdUnitId);
+    Take(j, "AdFillRate", c.AdFillRate);
+    Take(j, "AdLoadDelaySeconds", c.AdLoadDelaySeconds);
+    Take(j, "AdRewardedSeconds", c.AdRewardedSeconds);
+    Take(j, "AdInterstitialSeconds", c.AdInterstitialSeconds);
+    Take(j, "NotificationsAllowed", c.NotificationsAllowed);
     Take(j, "SimCountry", c.SimCountry);
     Take(j, "SystemLanguage", c.SystemLanguage);
     Take(j, "ScrambleKey", c.ScrambleKey);
@@ -58,6 +67,13 @@ bool ReadAppConfigJson(const std::string& text, AppConfig& c, std::string& error
     Take(j, "PackageSourceDir", c.PackageSourceDir);
     Take(j, "LogOn", c.LogOn);
     Take(j, "AppId", c.AppId);
+    if (auto voice = j.find("voice"); voice != j.end() && voice->is_object()) {
+      Take(*voice, "enabled", c.VoiceEnabled);
+      Take(*voice, "fallbackClipUrl", c.VoiceFallbackClipUrl);
+    } else if (voice != j.end() && !voice->is_null()) {
+      error = "\"voice\" is not an object";
+      return false;
+    }
     return true;
   } catch (const std::exception& e) {
     error = e.what();
@@ -99,7 +115,14 @@ bool AppConfig::Load(const std::string& file, std::string* error) {
   Env("SOLVANE_LANGUAGE", c.SystemLanguage);
   Env("SOLVANE_PACKAGE_DIR", c.PackageSourceDir);
   if (const char* v = std::getenv("SOLVANE_LOG_ON"); v && *v) c.LogOn = std::string(v) != "0";
+  if (const char* v = std::getenv("SOLVANE_AD_FILL_RATE"); v && *v) c.AdFillRate = std::atof(v);
+  if (const char* v = std::getenv("SOLVANE_AD_LOAD_DELAY"); v && *v) c.AdLoadDelaySeconds = std::atof(v);
   if (const char* v = std::getenv("SOLVANE_PACKAGE_MODE"); v && *v) c.PackagePlayMode = std::atoi(v);
+  if (const char* v = std::getenv("SOLVANE_VOICE_ENABLED"); v && *v) {
+    std::string s = v;
+    c.VoiceEnabled = s == "1" || s == "true" || s == "on" || s == "yes";
+  }
+  Env("SOLVANE_VOICE_FALLBACK_URL", c.VoiceFallbackClipUrl);
   c.BackendBaseUrl = WithSlash(c.BackendBaseUrl);
   c.ContentBaseUrl = WithSlash(c.ContentBaseUrl);
   return ok;

@@ -17,7 +17,19 @@ struct AppConfig {
   std::string AdMediationSdkKey;                           // SOLVANE_AD_SDK_KEY
   std::string AttributionAppToken;                         // SOLVANE_ATTRIBUTION_TOKEN (empty: none)
   std::string SupportMail = "support@solvane.app";
-  std::string PrivacyUrl, TermsUrl, CommunityUrl, SocialUrl, StorePageUrl;
+  std::string PrivacyUrl, TermsUrl, CommunityUrl, SocialUrl;
+  // Store addresses; "{package}" in them stands for the package identifier.
+  std::string StorePageUrl;                                // the app's page (shared from settings)
+  std::string StoreReviewUrl;                              // the store's rate-this-app deep link
+  std::string PromotedAppUrl;                              // the promoted app's store page
+  // Advertising: unit ids (16 hex digits) and the house-advert network's behaviour.
+  std::string RewardedAdUnitId = "3f9a1c7e5b2d8046";
+  std::string InterstitialAdUnitId = "c41e8b2f7a9d6053";
+  double AdFillRate = 1.0;                                 // SOLVANE_AD_FILL_RATE, 0..1
+  double AdLoadDelaySeconds = 1.0;                         // SOLVANE_AD_LOAD_DELAY
+  double AdRewardedSeconds = 15.0;                         // a rewarded advert's countdown
+  double AdInterstitialSeconds = 5.0;
+  bool NotificationsAllowed = true;                        // the player's answer when asked
   std::string SimCountry = "us";                           // SOLVANE_SIM_COUNTRY
   std::string SystemLanguage = "English";                  // SOLVANE_LANGUAGE
   int ScrambleKey = 0x6B;                                  // the package's one-byte XOR constant
@@ -26,6 +38,15 @@ struct AppConfig {
   bool LogOn = true;                                       // SOLVANE_LOG_ON (errors to the log)
   std::string AppId = "com.quarnix.ai.solvane";            // the backend's X-Chat-AppId
   std::string DeviceIdOverride;                            // --device-id (tests, support)
+  // Voice playback of AI replies. "voice": {"enabled", "fallbackClipUrl"} in the file.
+  bool VoiceEnabled = false;                               // SOLVANE_VOICE_ENABLED (1/0, true/false)
+  std::string VoiceFallbackClipUrl;                        // SOLVANE_VOICE_FALLBACK_URL (empty: below)
+
+  // The clip played when speech cannot be fetched: VoiceFallbackClipUrl, or the content
+  // server's "voice/fallback.mp3".
+  std::string VoiceFallbackClip() const {
+    return VoiceFallbackClipUrl.empty() ? ContentBaseUrl + "voice/fallback.mp3" : VoiceFallbackClipUrl;
+  }
 
   // The configuration in force (Load must have run; defaults otherwise).
   static AppConfig& Current();

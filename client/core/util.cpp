@@ -1,6 +1,9 @@
 #include "client/core/util.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -112,7 +115,9 @@ int Util::ConvertTimeTextToSeconds(const std::string& timeStr) {
   std::vector<int> parts;
   std::stringstream ss(timeStr);
   std::string item;
-  while (std::getline(ss, item, ':')) parts.push_back(std::atoi(item.c_str()));
+  // strtol saturates where atoi's overflow is undefined; the clamp keeps each part an int.
+  while (std::getline(ss, item, ':'))
+    parts.push_back(static_cast<int>(std::clamp<long>(std::strtol(item.c_str(), nullptr, 10), INT_MIN, INT_MAX)));
   if (!timeStr.empty() && timeStr.back() == ':') parts.push_back(0);
   int h = 0, m = 0, s = 0;
   if (parts.size() == 2) {
@@ -126,7 +131,9 @@ int Util::ConvertTimeTextToSeconds(const std::string& timeStr) {
     return 0;
   }
   DebugUtil::Log(fmt::format("{}h,{}m,{}s", h, m, s));
-  return h * 3600 + m * 60 + s;
+  // In 64 bits and clamped: hours of a long text would overflow an int.
+  long long total = h * 3600LL + m * 60LL + s;
+  return static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
 }
 
 std::string Util::FormatLocalTime(const engine::DateTime& d) {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_nesting.h"
+
 namespace solvane::json_readers {
 
 using nlohmann::json;
@@ -71,6 +73,8 @@ std::string AsText(const json& v, const char* key, const char* where) {
 }
 
 json ParseObject(const std::string& text, const char* where) {
+  if (engine::JsonNestsDeeperThan(text))
+    throw BackendFormatError(fmt::format("{} nests deeper than {} levels", where, engine::kMaxJsonNesting));
   json j;
   try {
     j = json::parse(text);

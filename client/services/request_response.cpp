@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_nesting.h"
+
 namespace solvane {
 namespace {
 
@@ -44,6 +46,9 @@ RequestResponse Failure(std::string message) {
 }  // namespace
 
 RequestResponse ParseRequestResponse(const std::string& text) {
+  // Refused before parsing: "data" members are written out again, one level per call.
+  if (engine::JsonNestsDeeperThan(text))
+    return Failure("the reply nests deeper than " + std::to_string(engine::kMaxJsonNesting) + " levels");
   json j;
   try {
     j = json::parse(text);

@@ -207,9 +207,10 @@ int Application::Run(BootFn boot) {
 void Application::TearDownEngineState() {
   Lifecycle::NotifyQuit();
   Prefs::Instance().Save();
-  if (_resetHook) _resetHook();
+  // Tasks first: their frames may still touch the app's managers while they are destroyed.
   TaskScheduler::Reset();
   TweenManager::Instance().Reset();
+  if (_resetHook) _resetHook();
   SceneManager::Instance().Reset();
   FlushDestroyed();
   Lifecycle::Reset();
@@ -225,9 +226,10 @@ void Application::Shutdown() {
   _started = false;
   Lifecycle::NotifyQuit();
   Prefs::Instance().Save();
-  if (_resetHook) _resetHook();
+  // Tasks first: their frames may still touch the app's managers while they are destroyed.
   TaskScheduler::Reset();
   TweenManager::Instance().Reset();
+  if (_resetHook) _resetHook();
   SceneManager::Instance().Reset();
   FlushDestroyed();
   HttpClient::Instance().Shutdown();

@@ -8,7 +8,7 @@ namespace engine {
 std::string AppUsage() {
   return "usage: solvane [--headless] [--data DIR] [--server URL] [--script FILE] [--device NAME]\n"
          "               [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]\n"
-         "               [--config FILE] [--seed N]\n";
+         "               [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]\n";
 }
 
 ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
@@ -50,6 +50,11 @@ ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
       return true;
     };
     if (arg == "--headless") o.headless = true;
+    else if (arg == "--list-notifications") o.listNotifications = true;
+    else if (arg == "--from-notification") {
+      o.fromNotification = true;
+      if (hasInline) o.notificationId = std::atoi(inlineValue.c_str());
+    }
     else if (arg == "--help" || arg == "-h") o.help = true;
     else if (arg == "--data") { if (!value(o.dataDir)) return out; }
     else if (arg == "--server") { if (!value(o.serverUrl)) return out; }

@@ -2,7 +2,7 @@
 // The app's command line:
 //   solvane [--headless] [--data DIR] [--server URL] [--script FILE] [--device NAME]
 //           [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]
-//           [--config FILE] [--seed N]
+//           [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]
 // Unknown options are errors, so a typo never silently runs with defaults.
 #include <optional>
 #include <string>
@@ -22,6 +22,10 @@ struct AppOptions {
   std::string screenshotOnExit;
   std::string configPath;      // app configuration file (empty: the default)
   std::optional<unsigned long long> seed;  // seeds the random source
+  // Launched by tapping a local notification (optionally which one): the launch intent.
+  bool fromNotification = false;
+  int notificationId = 0;
+  bool listNotifications = false;  // print the data folder's notification schedule and exit
   bool help = false;
 };
 

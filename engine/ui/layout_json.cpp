@@ -1,11 +1,14 @@
 #include "engine/ui/layout_json.h"
 
+#include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
 #include "engine/ui/component_registry.h"
 
@@ -101,7 +104,8 @@ class JsonReader final : public PropertyReader {
     if (j->is_number_integer()) return j->get<int>();
     if (j->is_number_float()) {
       double d = j->get<double>();
-      if (d == static_cast<double>(static_cast<int>(d))) return static_cast<int>(d);
+      // Range first: converting an out-of-range value to int is undefined.
+      if (d >= INT_MIN && d <= INT_MAX && d == std::trunc(d)) return static_cast<int>(d);
     }
     return Wrong(key, "a whole number", *j), def;
   }
@@ -408,11 +412,19 @@ class Builder {
 }  // namespace
 
 std::shared_ptr<const LayoutDescription> Parse(std::string_view text, std::string_view name) {
+  // Refused before parsing: component fields are copied and written out, one level per call.
+  if (JsonNestsDeeperThan(text)) {
+    Log::Error("layout '{}': nests deeper than {} levels", name, kMaxJsonNesting);
+    return nullptr;
+  }
   json j;
   try {
     j = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
     Log::Error("layout '{}': not valid JSON (byte {}): {}", name, e.byte, e.what());
+    return nullptr;
+  } catch (const json::exception& e) {  // the parser's other errors: a number too large, say
+    Log::Error("layout '{}': not valid JSON: {}", name, e.what());
     return nullptr;
   }
   auto desc = std::make_shared<LayoutDescription>();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_nesting.h"
 #include "protocol/backend_api.h"
 
 namespace server::api {
@@ -79,6 +80,11 @@ class Reader {
 std::optional<json> ParseObject(std::string_view body, std::string& error) {
   if (body.empty()) {
     error = "request body is empty; a JSON object is expected";
+    return std::nullopt;
+  }
+  // Refused before parsing: storing event properties writes them out again, one level per call.
+  if (engine::JsonNestsDeeperThan(body)) {
+    error = fmt::format("request body nests deeper than {} levels", engine::kMaxJsonNesting);
     return std::nullopt;
   }
   json j = json::parse(body.begin(), body.end(), nullptr, false);

@@ -13,6 +13,9 @@ class RateLimiter;
 class Metrics;
 class StaticFiles;
 class Store;
+namespace ai {
+struct AiComponents;
+}
 
 // What the handlers share. Every reference outlives the router.
 struct ServiceContext {
@@ -31,6 +34,9 @@ struct ServiceContext {
 void AddAccountRoutes(Router& router, ServiceContext& ctx);
 // POST /api/v1/events.
 void AddEventRoutes(Router& router, ServiceContext& ctx);
+// POST /api/v1/chat (AI reply), POST /api/v1/chat/tts (speech).
+void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, size_t chat_body_limit,
+                   size_t max_speech_text);
 // GET /healthz, GET /metrics (rendered by `render_metrics`), and the static content fallback.
 void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string()> render_metrics);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "server/ai/ai_setup.h"
 #include "server/api/json_codec.h"
 #include "server/api/routes.h"
 #include "server/http/http_server.h"
@@ -29,7 +30,8 @@ struct ServerApp::Impl {
         content(config.ContentRoot()),
         router(metrics, access_log, config.body_limit, &api::EnvelopeJson),
         context{ledger, *store, per_device, per_address, router, content,
-                config.events_body_limit, config.max_events_per_batch, ServerVersion()} {
+                config.events_body_limit, config.max_events_per_batch, ServerVersion()},
+        ai_parts(ai::MakeAiComponents(config, ledger)) {
     metrics.SetExtra([this](std::string& out) {
       out += "# HELP solvane_gems_granted_total Gems added to balances by this instance.\n";
       out += "# TYPE solvane_gems_granted_total counter\n";
@@ -40,9 +42,11 @@ struct ServerApp::Impl {
       out += "# HELP solvane_http_connections_open Connections open now.\n";
       out += "# TYPE solvane_http_connections_open gauge\n";
       out += fmt::format("solvane_http_connections_open {}\n", http ? http->open_connections() : 0);
+      ai_parts->metrics.Render(out);
     });
     AddAccountRoutes(router, context);
     AddEventRoutes(router, context);
+    AddChatRoutes(router, context, *ai_parts, config.ai.chat_body_limit, config.speech.max_text);
     AddOpsRoutes(router, context, [this] { return metrics.Render(); });
   }
 
@@ -56,6 +60,7 @@ struct ServerApp::Impl {
   StaticFiles content;
   Router router;
   ServiceContext context;
+  std::unique_ptr<ai::AiComponents> ai_parts;
   std::unique_ptr<HttpServer> http;
   bool stopped = false;
 };
@@ -81,6 +86,7 @@ void ServerApp::Start() {
   o.tls_cert = s.config.tls_cert;
   o.tls_key = s.config.tls_key;
   auto http = std::make_unique<HttpServer>(s.router, o);
+  s.ai_parts->AttachNetwork(http->context());
   http->Start();
   // Replies are built and logged on the network threads, not on the storage thread.
   HttpServer* raw = http.get();
@@ -96,6 +102,7 @@ void ServerApp::Stop() {
   // Network first (requests in flight still need the store), then the store drains, and only
   // then the network layer is destroyed, so a late storage callback never posts to freed memory.
   if (s.http) s.http->Stop(std::chrono::milliseconds(s.config.shutdown_grace_ms));
+  s.ai_parts->Stop();
   s.store->Close();
   s.http.reset();
   s.access_log.Flush();

@@ -133,6 +133,37 @@ const std::vector<Key>& Keys() {
             }
             c.log_level = v;
           }},
+      Key{"ai_provider", "offline (the built-in character model) or openai",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (v != "offline" && v != "openai") Bad(s, "ai_provider", fmt::format("\"{}\" is not offline or openai", v));
+            c.ai.provider = v;
+          }},
+      Key{"ai_base_url", "OpenAI-compatible API root, e.g. http://127.0.0.1:8000/v1",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+              Bad(s, "ai_base_url", "must start with http:// or https://");
+            }
+            if (v.find('@') != std::string::npos) Bad(s, "ai_base_url", "must not carry credentials; use ai_api_key_env");
+            c.ai.base_url = v;
+          }},
+      STR_KEY("ai_api_key_env", ai.api_key_env, "environment variable holding the model server's API key"),
+      STR_KEY("ai_model_pro", ai.model_pro, "model name for pro replies"),
+      STR_KEY("ai_model_lite", ai.model_lite, "model name for lite replies (default: the pro model)"),
+      INT_KEY("ai_timeout_ms", ai.timeout_ms, 100, 600'000, "time for one AI reply, a repair included"),
+      INT_KEY("ai_max_tokens", ai.max_tokens, 16, 65'536, "ceiling of the reply budget the app asks for"),
+      Key{"ai_json_mode", "auto, on or off: ask the model server for JSON output",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (v != "auto" && v != "on" && v != "off") Bad(s, "ai_json_mode", fmt::format("\"{}\" is not auto, on or off", v));
+            c.ai.json_mode = v;
+          }},
+      STR_KEY("voice_lines", ai.voice_lines, "folder of the built-in model's voice lines (default CONTENT_ROOT/voices)"),
+      INT_KEY("chat_body_limit", ai.chat_body_limit, 1024, 64 << 20, "largest AI chat request body in bytes"),
+      STR_KEY("tts_voices", speech.voices, "Speaker=voice pairs, comma-separated"),
+      STR_KEY("tts_cache_dir", speech.cache_dir, "speech cache folder (default DATA/speech-cache)"),
+      INT_KEY("tts_cache_bytes", speech.cache_bytes, 0, int64_t{1} << 40, "size cap of the speech cache"),
+      INT_KEY("tts_max_text", speech.max_text, 1, 100'000, "longest line to speak, in bytes"),
+      INT_KEY("tts_queue_limit", speech.queue_limit, 1, 100'000, "lines waiting for the speech thread"),
+      STR_KEY("espeak_data", speech.espeak_data, "espeak-ng data folder (default: the system's)"),
   };
   return kKeys;
 }
@@ -152,6 +183,16 @@ std::string EnvName(std::string_view key) {
 std::string ServerConfig::ContentRoot() const {
   if (!content_root.empty()) return content_root;
   return (std::filesystem::path(data_dir) / "content").string();
+}
+
+std::string ServerConfig::VoiceLinesDir() const {
+  if (!ai.voice_lines.empty()) return ai.voice_lines;
+  return (std::filesystem::path(ContentRoot()) / "voices").string();
+}
+
+std::string ServerConfig::SpeechCacheDir() const {
+  if (!speech.cache_dir.empty()) return speech.cache_dir;
+  return (std::filesystem::path(data_dir) / "speech-cache").string();
 }
 
 std::string ServerConfig::ListenHost() const {
@@ -232,11 +273,15 @@ std::string DescribeConfig(const ServerConfig& c) {
   return fmt::format(
       "listen={} data={} content_root={} db={} threads={} body_limit={} tls={} welcome_gems={} "
       "daily_reward={} ad_reward={} ads_per_day={} gift_daily_cap={} rate_limit_device={} "
-      "rate_limit_address={} access_log={}",
+      "rate_limit_address={} access_log={} ai_provider={}{} voice_lines={}",
       c.listen, c.data_dir, c.ContentRoot(), c.db.empty() ? "(sqlite in data)" : RedactUrl(c.db), c.threads,
       c.body_limit, c.tls_cert.empty() ? "off" : "on", c.economy.welcome_gems, c.economy.daily_reward,
       c.economy.ad_reward, c.economy.ads_per_day, c.economy.gift_daily_cap, c.rate_limit_device,
-      c.rate_limit_address, c.access_log);
+      c.rate_limit_address, c.access_log, c.ai.provider,
+      c.ai.provider == "openai" ? fmt::format(" ai_base_url={} ai_model_pro={} ai_model_lite={}",
+                                              RedactUrl(c.ai.base_url), c.ai.model_pro, c.ai.model_lite)
+                                : std::string(),
+      c.VoiceLinesDir());
 }
 
 std::vector<std::string> ConfigKeys() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/config/ai_settings.h"
 #include "server/ledger/gem_ledger.h"
 
 namespace server {
@@ -40,8 +41,12 @@ struct ServerConfig {
   double rate_limit_address_burst = 2000;
   std::string access_log = "stderr";       // off, stderr, stdout or a file path
   std::string log_level = "info";          // debug, info, warning, error
+  AiSettings ai;                           // AI replies
+  SpeechSettings speech;                   // speech
 
   std::string ContentRoot() const;         // content_root or DATA/content
+  std::string VoiceLinesDir() const;       // ai.voice_lines or CONTENT_ROOT/voices
+  std::string SpeechCacheDir() const;      // speech.cache_dir or DATA/speech-cache
   std::string ListenHost() const;          // throws ConfigError on a malformed listen
   int ListenPort() const;
 };

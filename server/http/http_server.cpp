@@ -392,6 +392,8 @@ int HttpServer::open_connections() const { return impl_->open.load(); }
 
 void HttpServer::Post(std::function<void()> task) { asio::post(impl_->ioc, std::move(task)); }
 
+asio::io_context& HttpServer::context() { return impl_->ioc; }
+
 std::string HttpServer::BaseUrl() const {
   const std::string& h = host();
   bool v6 = h.find(':') != std::string::npos;

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace server {
 
 class Router;
@@ -48,6 +52,9 @@ class HttpServer {
   int open_connections() const;
   // Runs `task` on one of the network threads (dropped once the server has stopped).
   void Post(std::function<void()> task);
+  // The network threads' context, for clients that share these threads (the AI model-server
+  // calls). Lives as long as this object.
+  boost::asio::io_context& context();
 
  private:
   struct Impl;

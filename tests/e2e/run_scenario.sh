@@ -2,13 +2,15 @@
 # Runs one scenario script headless on a fresh data folder: run_scenario.sh BIN_DIR SCRIPT.
 # When the server program exists it is started on a free loopback port with its own fresh
 # data folder and the app talks to it (unless the script says "# server: none"). A neighbour SCRIPT%.scn.check.sh, when present, runs
-# afterwards with the app's data folder as its argument.
+# afterwards with the app's data folder as its argument. Lines "# env: NAME=VALUE" set the
+# app's environment (configuration switches such as SOLVANE_VOICE_ENABLED=1).
 set -euo pipefail
 bin=$1
 script=$2
 work=$(mktemp -d)
 trap 'kill ${server_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
+while IFS= read -r setting; do export "${setting#\# env: }"; done < <(grep '^# env: [A-Z_][A-Z0-9_]*=' "$script" || true)
 # A script whose text holds "# server: none" runs with no server at all (offline cases).
 if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
   "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/server" --content-root "$bin/../release" >"$work/server.log" 2>&1 &

@@ -1,16 +1,26 @@
 #include "client/core/startup/app_boot.h"
 
+#include "client/characters/ui/register_windows.h"
+#include "client/economy/ui/register_windows.h"
+#include "client/story/ui/register_windows.h"
+#include "client/aichat/ui/register_windows.h"
+#include "client/aichat/ai_recent_chat_manager.h"
+#include "client/aichat/intimacy_manager.h"
 #include "client/characters/ui/starter_ui_ctl.h"
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
 #include "client/core/app_config.h"
 #include "client/story/chatting_record_system.h"
 #include "client/story/emoji_manager.h"
+#include "client/story/ui/date_manager.h"
 #include "client/story/message_handler_manager.h"
 #include "client/core/layout_components.h"
 #include "client/core/resource_manager.h"
 #include "client/core/singleton.h"
 #include "client/core/startup/game_manager.h"
+#include "client/economy/reward_manager.h"
+#include "client/services/ad_manager.h"
+#include "client/services/push_manager.h"
 #include "client/core/startup/loading_ui_ctl.h"
 #include "client/core/startup/package_update.h"
 #include "client/core/startup/root_init.h"
@@ -52,9 +62,13 @@ void RegisterWindows() {
   RegisterWindow<StarterUiCtl>("StarterUiCtl");
   // Each subsystem's windows (and the layout components its windows use):
   // [characters windows]
+  RegisterCharactersWindows();
   // [story windows]
+  RegisterStoryWindows();
   // [economy windows]
+  RegisterEconomyWindows();
   // [aichat windows]
+  RegisterAIChatWindows();
   // Tab pages whose screens are not built show their title.
   for (const char* page : {"SeedsUiCtl", "MessageListUiCtl", "ShopUiCtl", "MySettingUICtl"})
     if (!UiControllerRegistry::Find(page)) UiControllerRegistry::Register<TitlePageCtl>(page);
@@ -92,11 +106,19 @@ void InstallStartupSteps() {
   // A new name goes into the AI characters' prompts.
   StarterUiCtl::OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
   LoadingUiCtl::OpenFirstScreen = [] {
-    StarterUiCtl::Open([] { UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar); });
+    StarterUiCtl::Open([] {
+      UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar);
+      // The login usually ends during loading, before the main screen exists: offer the daily
+      // reward now (a later login offers it itself).
+      if (auto* tab = UiManager::Instance().GetOpenedWindow<MainTopTabCtl>()) tab->OfferDailyReward();
+    });
+    IntimacyManager::Instance().Init();
+    PushManager::Instance().PushAndroid();
   };
   LoadingUiCtl::InitManagers = []() -> engine::Task<void> {
     // Phase three of start-up, strictly in this order.
     auto& user = UserInfoManager::Instance();
+    user.CanClaimDailyRewardHook = [](bool on) { RewardManager::Instance().CanClaimDailyReward = on; };
     user.DailyRewardOfferHook = [] {
       if (UiManager::Exists())
         if (auto* tab = UiManager::Instance().GetOpenedWindow<MainTopTabCtl>()) tab->OfferDailyReward();
@@ -104,12 +126,15 @@ void InstallStartupSteps() {
     user.Init();
     co_await RoleManager::Instance().LoadAllRoleModelsAsync();
     RoleManager::Instance().Init();
-    // [dates]
+    co_await DateManager::Instance().LoadDateConfigAsync();
     co_await EmojiManager::Instance().LoadEmojiConfigAsync();
     co_await RoleMatchManager::Instance().CheckAndLoadSeedsAsync();
     MessageHandlerManager::Instance();
     ChattingRecordSystem::Instance().Init();
     // [managers]
+    AIRecentChatManager::Instance().Init();
+    ADManager::Instance().Init();
+    RewardManager::Instance().Init();
     GameManager::Instance().TryGetAttributtion();
     co_return;
   };
@@ -121,6 +146,7 @@ void InstallStartupSteps() {
   http.SetContentLimitUrl(cfg.ContentBaseUrl + "Solvane/Release/limitcontent.json");
   http.SetAppId(cfg.AppId);
 
+  GameManager::OnFocusLost = [] { PushManager::Instance().PushAndroid(); };
   GameManager::SetUserProperty = [](const std::string& property, const std::string& value) {
     LogEventManager::Instance().SetUserProperty(LogParams{{property, value}});
   };

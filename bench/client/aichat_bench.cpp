@@ -1,0 +1,182 @@
+// AI chat speeds: parsing a structured reply, opening the chat window on a long
+// conversation, and the app's own work around one reply.
+//   aichat_bench   (targets: a structured reply parsed < 20 µs; "AIChatUi" opened on a
+//                   500-entry history < 100 ms; around one reply — history save, parse and
+//                   view rebuild — < 5 ms)
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "client/aichat/formatted_gpt_response.h"
+#include "client/aichat/gpt_message_handler.h"
+#include "client/aichat/intimacy_manager.h"
+#include "client/aichat/ui/ai_chat_ui_ctl.h"
+#include "client/aichat/ui/register_windows.h"
+#include "client/characters/role_manager.h"
+#include "client/characters/ui/register_windows.h"
+#include "client/core/load_manager.h"
+#include "client/core/resource_manager.h"
+#include "client/core/singleton.h"
+#include "client/data/user_data_manager.h"
+#include "client/economy/ui/register_windows.h"
+#include "client/ui/safe_area.h"
+#include "client/ui/ui_manager.h"
+#include "client/ui/ui_root.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/time.h"
+#include "engine/platform/data_folder.h"
+#include "engine/prefs/prefs.h"
+#include "engine/scene/scene.h"
+#include "engine/task/frame_stepper.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/component_registry.h"
+#include "engine/ui/layout_library.h"
+#include "engine/ui/ui_system.h"
+
+using namespace solvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kReply =
+    R"({"words":"Oh! You came back. I was just sorting the star charts, the ones nobody asks for.",)"
+    R"("emotion":"Happy","psychological_thoughts":"Act natural. Do not mention that I waited.",)"
+    R"("options":{"A":"A. What are you sorting?","B":"B. I missed you too.","C":"C. Show me a chart"},)"
+    R"("limb_movement":"tucks a loose chart under her arm and smiles"})";
+
+void BM_ParseStructuredReply(benchmark::State& state) {
+  const std::string raw = kReply;
+  for (auto _ : state) {
+    FormattedGptResponse r(raw);
+    benchmark::DoNotOptimize(r.MoodEnum);
+  }
+}
+BENCHMARK(BM_ParseStructuredReply);
+
+// The app as the chat window needs it: data folder, preferences, the window root over a
+// canvas, the real layouts, a catalogue with one AI character and its stored conversation.
+class ChatWorld {
+ public:
+  explicit ChatWorld(int entries) {
+    dir_ = fs::temp_directory_path() / ("solvane-aichat-bench-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "package");
+    engine::Log::SetStderr(false);
+    engine::MainThread::BindToCurrentThread();
+    engine::DataFolder::Set((dir_ / "data").string());
+    engine::Prefs::Open((dir_ / "data").string());
+    ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
+    engine::UiSystem::Instance().SetScreen(1080, 1920);
+    auto& sm = engine::SceneManager::Instance();
+    sm.Register("Boot", [](engine::Scene& s) {
+      engine::Node* rc = s.CreateRoot("RootCanvas");
+      rc->AddComponent<engine::Canvas>();
+      rc->AddComponent<engine::CanvasScaler>();
+    });
+    sm.LoadSceneImmediate("Boot");
+    UserDataManager::Instance();
+    UserDataManager::LocalData().BasicData.UserName = "Mika";
+    UserDataManager::LocalData().CurrencyData.Gem = 0;  // nothing is requested
+    UiRoot::Instance();
+    UiManager::Instance();
+    engine::ComponentRegistry::Instance().Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
+    RegisterCharactersWindows();
+    RegisterEconomyWindows();
+    RegisterAIChatWindows();
+    std::ofstream(dir_ / "package/RoleConfig.json") << "[]";
+    std::ofstream(dir_ / "package/GPTRoleConfig.json")
+        << R"({"roles":[{"Id":2004,"Name":"Luna","Prompt":"You are Luna.","CardAvatar":"avatar_Luna","Speaker":"en-gb+f2"}],)"
+           R"("format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})";
+    std::ofstream(dir_ / "package/RoleVerticalDrawingConfig.json") << R"({"AllRoleVerticalDrawingList":[]})";
+    fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Luna.svg", dir_ / "package/avatar_Luna.svg");
+    LoadManager::Instance().UseFolder((dir_ / "package").string());
+    Run(RoleManager::Instance().LoadAllRoleModelsAsync());
+    Run(IntimacyManager::Instance().InitAsync());
+    GPTMessageHandler seed("You are Luna.", "", "Luna", false);
+    seed.GptMessageHistory = {GptMessage(GptRole::System, "You are Luna.")};
+    for (int i = 0; i < entries; ++i)
+      seed.GptMessageHistory.emplace_back(i % 2 ? GptRole::Assistant : GptRole::User,
+                                          i % 2 ? std::string(kReply) : fmt::format("Message number {} from the player.", i));
+    seed.SaveChatHistory();
+  }
+  ~ChatWorld() {
+    SingletonRegistry::ResetAll();
+    engine::TweenManager::Instance().Reset();
+    engine::TaskScheduler::Reset();
+    engine::SceneManager::Instance().Reset();
+    engine::Prefs::Close();
+    fs::remove_all(dir_);
+  }
+  static void Frame() {
+    engine::MainThread::Drain();
+    engine::Time().deltaTime = 1.0 / 60;
+    engine::Time().time += 1.0 / 60;
+    engine::SceneManager::Instance().Update();
+    engine::SceneManager::Instance().LateUpdate();
+    engine::TweenManager::Instance().Update(1.0 / 60, 1.0 / 60);
+    engine::TaskScheduler::Tick();
+    engine::FlushDestroyed();
+  }
+
+ private:
+  static void Run(engine::Task<void> t) {
+    bool done = false;
+    auto wrap = [](engine::Task<void> inner, bool* d) -> engine::Task<void> {
+      co_await inner;
+      *d = true;
+    };
+    engine::Spawn(wrap(std::move(t), &done));
+    for (int i = 0; i < 1000 && !done; ++i) engine::StepFrame();
+  }
+  fs::path dir_;
+};
+
+void BM_OpenChatOn500Entries(benchmark::State& state) {
+  ChatWorld world(500);
+  for (auto _ : state) {
+    AIChatUiCtl::Open("Luna");
+    ChatWorld::Frame();
+    state.PauseTiming();
+    UiManager::Instance().CloseWindow(AIChatUiCtl::kUiName, true);
+    ChatWorld::Frame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenChatOn500Entries)->Unit(benchmark::kMillisecond);
+
+// One reply taken in on a 60-entry conversation (about what the token budget keeps): the
+// conversation stores it (to the preferences store's real file, durably), the screen parses
+// it and rebuilds its views.
+void BM_AroundOneReply(benchmark::State& state) {
+  ChatWorld world(60);
+  AIChatUiCtl::Open("Luna");
+  ChatWorld::Frame();
+  AIChatUiCtl* chat = UiManager::Instance().GetOpenedWindow<AIChatUiCtl>();
+  GPTMessageHandler& handler = *chat->Handler();
+  const size_t base = handler.GptMessageHistory.size();
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    handler.GptMessageHistory.resize(base);
+    handler.GptMessageHistory.emplace_back(GptRole::User, fmt::format("Question {}", n));
+    handler.GptMessageHistory.push_back(GptMessage::Waiting());
+    GptResponse response;
+    response.Success = true;
+    response.TokenUsage = 200;
+    response.Messages = {GptMessage(GptRole::Assistant, fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Curious\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
+    state.ResumeTiming();
+    handler.HandleReply(response, "question");
+    chat->GptMessageRefreshResponse({true});
+    ChatWorld::Frame();
+  }
+}
+BENCHMARK(BM_AroundOneReply)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// One entry of an AI conversation and the outcome of one reply request.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvane {
+
+// The author of a message. The wire names are "system", "user" and "assistant".
+enum class GptRole : int { System = 0, User = 1, Assistant = 2 };
+
+// "System", "User" or "Assistant" (the enumeration name; "System" for any other value).
+const char* GptRoleName(GptRole role);
+
+struct GptMessage {
+  GptRole Role = GptRole::System;
+  // System: the prompt. User: the player's words as typed or chosen. Assistant: the reply
+  // text as received (after the prefix stripping), usually a structured JSON text.
+  std::string Content;
+  bool isWaiting = false;  // a placeholder for a requested reply: shown as typing, never sent
+  bool isQue = false;      // hidden from display (nothing creates such entries; stored as is)
+
+  GptMessage() = default;
+  GptMessage(GptRole role, std::string content, bool waiting = false, bool que = false)
+      : Role(role), Content(std::move(content)), isWaiting(waiting), isQue(que) {}
+
+  // The role's name followed directly by the content ("Assistant{...}"): keys the chat
+  // screen's cache of parsed replies.
+  std::string UniqueID() const { return std::string(GptRoleName(Role)) + Content; }
+
+  // {Assistant, "", waiting}: the typing placeholder.
+  static GptMessage Waiting() { return GptMessage(GptRole::Assistant, "", true, false); }
+
+  bool operator==(const GptMessage& o) const {
+    return Role == o.Role && Content == o.Content && isWaiting == o.isWaiting && isQue == o.isQue;
+  }
+};
+
+// What one reply request came back with; handed to the requester's callback.
+struct GptResponse {
+  bool Success = false;           // the exchange succeeded (the conversation may turn it off)
+  std::string Error;              // the reason when Success is false
+  std::vector<GptMessage> Messages;  // exactly one Assistant message on success
+  int TokenUsage = 0;             // the reply's "usage"."total_tokens"
+  bool HasLimitContent = false;   // set by the conversation when the reply was refused
+  int gems = 0;                   // the player's balance after the backend charged the reply
+  bool gemsReported = false;      // the reply carried that balance (a reply without it leaves
+                                  // the local balance alone instead of reading as 0 gems)
+  bool formatted = false;         // the backend says the text is in a structured format
+};
+
+// The stored form of a history: a JSON array of {"Role": number, "Content", "isWaiting",
+// "isQue", "UniqueID"} ("UniqueID" is written for readers of the stored text and ignored on
+// reading). Missing members keep their defaults, unknown ones are ignored.
+std::string GptHistoryToJson(const std::vector<GptMessage>& history);
+// nullopt with `error` naming the entry and member at fault when the text is not the stored
+// form (not JSON, not an array, a member of the wrong type, a role outside 0–2).
+std::optional<std::vector<GptMessage>> GptHistoryFromJson(const std::string& text, std::string* error = nullptr);
+
+}  // namespace solvane

@@ -1,0 +1,233 @@
+#include "client/aichat/gpt_message_handler.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "client/aichat/gpt_request_manager.h"
+#include "client/aichat/native_review.h"
+#include "client/core/debug_util.h"
+#include "client/core/msg_event_center.h"
+#include "client/data/pref_keys.h"
+#include "client/data/user_data_manager.h"
+#include "client/services/http_manager.h"
+#include "client/services/log_event_manager.h"
+#include "client/services/user_info_manager.h"
+#include "engine/core/random.h"
+#include "engine/prefs/prefs.h"
+#include "client/aichat/ai_message_format.h"
+#include "engine/task/tasks.h"
+
+namespace solvane {
+namespace {
+
+constexpr const char* kUnreadableHistoryPrefix = "AIChatHistoryUnreadableKey_";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsReviewCount(int count) { return count == 7 || count == 100 || count == 500; }
+
+}  // namespace
+
+GPTMessageHandler::GPTMessageHandler(const std::string& prompt, const std::string& /*que*/, const std::string& roleName,
+                                     bool logContent)
+    : CurrentRoleName(roleName), _logContent(logContent) {
+  const std::string& userName = UserDataManager::LocalData().BasicData.UserName;
+  Prompt = ReplaceAll(prompt, "\"UserName\"", userName);
+  auto& prefs = engine::Prefs::Instance();
+  std::string stored = prefs.GetString(Key(PrefKeys::AIChatHistoryPrefix), "");
+  _currentToken = prefs.GetInt(Key(PrefKeys::AIChatTokenUsagePrefix), 0);
+  if (stored.empty()) {
+    GptMessageHistory = NewHistory();
+  } else {
+    std::string error;
+    if (auto history = GptHistoryFromJson(stored, &error); history && !history->empty()) {
+      GptMessageHistory = std::move(*history);
+    } else {
+      if (history) error = "the stored history is empty";
+      // Kept aside for support; the main key keeps its text until the next save replaces it.
+      prefs.SetString(Key(kUnreadableHistoryPrefix), stored);
+      prefs.Save();
+      DebugUtil::LogError("AI chat history of " + roleName + " (" + Key(PrefKeys::AIChatHistoryPrefix) +
+                          ") is unreadable, kept under " + Key(kUnreadableHistoryPrefix) + ": " + error);
+      GptMessageHistory = NewHistory();
+      _currentToken = 0;
+      _recoveryNotice = "Your earlier conversation with " + roleName + " could not be read. A new one has started.";
+    }
+  }
+  engine::SpawnBound(std::weak_ptr<char>(_alive), RequestContentLimit(), "RequestContentLimit");
+  NativeReview::Instance().LoadReview();
+}
+
+GPTMessageHandler::~GPTMessageHandler() = default;
+
+std::vector<GptMessage> GPTMessageHandler::ShowedMessageHistory() const {
+  std::vector<GptMessage> out;
+  out.reserve(GptMessageHistory.size());
+  for (const GptMessage& m : GptMessageHistory) {
+    if (m.Role != GptRole::System && !m.isQue) out.push_back(m);
+  }
+  return out;
+}
+
+int GPTMessageHandler::GetChatCount() const { return engine::Prefs::Instance().GetInt(Key(PrefKeys::AIChatCountPrefix), 0); }
+
+std::vector<GptMessage> GPTMessageHandler::NewHistory() const {
+  return {GptMessage(GptRole::System, Prompt), GptMessage::Waiting()};
+}
+
+void GPTMessageHandler::ClearMessageHistory() {
+  GptMessageHistory = NewHistory();
+  _currentToken = 0;
+  SaveChatHistory();
+}
+
+void GPTMessageHandler::SaveChatHistory() {
+  auto& prefs = engine::Prefs::Instance();
+  prefs.SetString(Key(PrefKeys::AIChatHistoryPrefix), GptHistoryToJson(GptMessageHistory));
+  prefs.SetInt(Key(PrefKeys::AIChatTokenUsagePrefix), _currentToken);
+  prefs.SetInt(Key(PrefKeys::AIChatCountPrefix), prefs.GetInt(Key(PrefKeys::AIChatCountPrefix), 0) + 1);
+  prefs.Save();
+}
+
+bool GPTMessageHandler::CheckLimitContent(const std::string& content) const {
+  if (!LimitContent.Contents) return false;
+  std::string lower = Lower(content);
+  for (const std::string& word : *LimitContent.Contents) {
+    if (!word.empty() && lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int GPTMessageHandler::EstimateToken(const std::string& message) {
+  return static_cast<int>(CharCount(message) / 3);
+}
+
+void GPTMessageHandler::TrimHistory(const std::string& message, bool liteModel) {
+  auto& h = GptMessageHistory;
+  if (!liteModel) {
+    if (EstimateToken(message) + _currentToken > MaxToken && h.size() > 5) h.erase(h.begin() + 1, h.begin() + 5);
+  } else if (h.size() > 4) {
+    std::vector<GptMessage> kept;
+    kept.reserve(4);
+    kept.push_back(h.front());
+    kept.insert(kept.end(), h.end() - 3, h.end());
+    h = std::move(kept);
+  }
+}
+
+void GPTMessageHandler::LogChatContent(const std::string& content, const std::string& role, int tokenUsage,
+                                       bool formatted) const {
+  if (!_logContent) return;
+  double price = static_cast<double>(tokenUsage) / 1000.0 * 0.0015;
+  LogEventManager::Instance().LogNormalEvent(LogEventType::AIChatContent,
+                                             {{"Content", content},
+                                              {"role", role},
+                                              {"tokenUsage", tokenUsage},
+                                              {"price", price},
+                                              {"model", UserInfoManager::Instance().IsLiteModel() ? "lite" : "pro"},
+                                              {"formatted", formatted}});
+}
+
+void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& message) {
+  auto& h = GptMessageHistory;
+  auto dropPlayerMessage = [&] {
+    if (!message.empty() && !h.empty() && h.back().Role == GptRole::User && !h.back().isWaiting) h.pop_back();
+  };
+  if (!h.empty() && h.back().isWaiting) h.pop_back();
+  if (!response.Success) {
+    dropPlayerMessage();
+    return;
+  }
+  if (response.gemsReported) UserInfoManager::Instance().AdoptServerGem(response.gems);
+  const std::string reply = response.Messages.empty() ? std::string() : response.Messages.front().Content;
+  if (CheckLimitContent(reply)) {
+    LogEventManager::Instance().LogNormalEvent(LogEventType::LimitContentDetected,
+                                               {{"role", CurrentRoleName}, {"user", message}, {"assistant", reply}});
+    response.HasLimitContent = true;
+    response.Success = false;
+    dropPlayerMessage();
+    return;
+  }
+  _currentToken = response.TokenUsage;
+  if (!response.Messages.empty()) h.push_back(response.Messages.front());
+  SaveChatHistory();
+  LogChatContent(reply, CurrentRoleName, response.TokenUsage, response.formatted);
+  auto& user = UserInfoManager::Instance();
+  user.AddChattingCount();
+  LogEventManager::Instance().AddUserProperty(UserProperty::AIChatCount, 1);
+  auto& review = NativeReview::Instance();
+  if (review.IsReviewReady && IsReviewCount(user.ChattingCount)) {
+    LogEventManager::Instance().LogNormalEvent(LogEventType::RequestReview, {{"chatCount", user.ChattingCount}});
+    review.ShowReview();
+  }
+}
+
+engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::function<void(GptResponse)> callBack) {
+  auto& user = UserInfoManager::Instance();
+  auto& bus = MsgEventCenter::Instance();
+  TrimHistory(message, user.IsLiteModel());
+  if (!message.empty()) {
+    GptMessageHistory.emplace_back(GptRole::User, message);
+    bus.Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
+    co_await engine::Delay(0.7 + engine::Random::Value() * 0.3);
+    GptMessageHistory.push_back(GptMessage::Waiting());
+  }
+  bus.Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
+  LogChatContent(message, "user", 0, false);
+  LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
+  auto handle = [this, message, callBack](GptResponse response) {
+    HandleReply(response, message);
+    if (callBack) callBack(std::move(response));
+  };
+  co_await GptRequestManager::Instance().RequestGpt(GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion,
+                                                    handle);
+  MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, true);
+}
+
+engine::Task<void> GPTMessageHandler::RequestContentLimit() {
+  auto& prefs = engine::Prefs::Instance();
+  std::string cached = prefs.GetString(PrefKeys::AILimitContent, "");
+  if (!cached.empty()) {
+    std::string error;
+    if (auto stored = LimitContentFromJson(cached, &error)) LimitContent = std::move(*stored);
+    else DebugUtil::LogError("AILimitContentKey is unreadable: " + error);
+  }
+  std::shared_ptr<bool> fetched = _limitFetched;
+  ::solvane::LimitContent latest;
+  try {
+    latest = co_await HttpManager::Instance().RequestContentLimit();
+  } catch (const std::exception& e) {
+    DebugUtil::LogError(std::string("limit-content file unreadable, keeping the list in use: ") + e.what());
+    *fetched = true;
+    co_return;
+  }
+  if (!latest.Contents) {
+    // The file could not be fetched: the list in use (the stored copy) stays, and so does
+    // the stored copy, so one network failure does not switch the check off.
+    *fetched = true;
+    co_return;
+  }
+  LimitContent = latest;
+  prefs.SetString(PrefKeys::AILimitContent, LimitContentToJson(latest));
+  prefs.Save();
+  *fetched = true;
+}
+
+std::optional<std::string> GPTMessageHandler::TakeRecoveryNotice() {
+  std::optional<std::string> out = std::move(_recoveryNotice);
+  _recoveryNotice.reset();
+  return out;
+}
+
+}  // namespace solvane

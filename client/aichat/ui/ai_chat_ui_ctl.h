@@ -1,0 +1,166 @@
+#pragma once
+// The free chat with one AI character ("AIChatUi", a normal window). Opening it with a
+// character's name opens that character's conversation (GPTMessageHandler), shows the newest
+// messages over the character's picture, offers the suggested answers, and asks for a reply
+// whenever the conversation waits for one (a new or reset conversation's greeting, an
+// unanswered message). Each new reply's mood is applied to the character's intimacy once, at
+// its first parse.
+//
+// Every request needs a balance above 0: with none, the hint "Get more gems to chat more with
+// <name>" shows and the shop tab opens a second later. The backend charges replies and each
+// reply's balance is adopted. A failed reply shows its error as a hint; a refused one the
+// limit-content notice.
+//
+// Views (children looked up when the window is created): "InteractiveMode" (the
+// conversation) and "ChatHistoryMode" (the full history) groups, "MessageScroll" (up to three
+// newest messages, newest first) inside "ScrollContainer", "HistoryScroll" (every displayed
+// message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
+// "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
+// "ResetView", "LLMSetting", "LimitContentView", the profile card "RoleMessage", the history
+// panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
+// standing-picture browser ("LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
+// "UnlockVerticalDrawingBtn" with "LevelUnlockText").
+//
+// Standing pictures: a character with a picture set shows the picture in use; while the
+// settings header is expanded the arrows browse the set by level, a locked picture shows
+// blurred and unlocks for 20 gems, and the use button puts an unlocked one to use. A level-up
+// opens "LevelUpUi" one second later with the new level's picture.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/aichat/formatted_gpt_response.h"
+#include "client/aichat/gpt_message.h"
+#include "client/characters/role_model.h"
+#include "client/characters/role_vertical_draw.h"
+#include "client/core/msg_event_center.h"
+#include "client/ui/ui_base.h"
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+#include "engine/task/tasks.h"
+
+namespace engine {
+struct InputEvent;
+class ListView;
+class InputField;
+class CanvasGroup;
+}  // namespace engine
+
+namespace solvane {
+
+class GPTMessageHandler;
+class AIChatBottomView;
+class AIChatSetting;
+
+class AIChatUiCtl : public UiController {
+ public:
+  static constexpr const char* kUiName = "AIChatUi";
+  static constexpr int kUnlockPrice = 20;
+  static constexpr int kShopTab = 2;
+  static constexpr int kMessageTab = 1;
+  static constexpr const char* kBlurMaterial = "Materials/GaussianBlurMaterial";
+
+  struct Position3 {
+    float x = 0, y = 0, z = 0;
+  };
+  // Where the settings header's history button sits (world units), for the history panel.
+  static Position3 HistoryBtnPos;
+  // The M key applies Happy to the character's intimacy (development builds only).
+  static bool DevelopmentShortcuts;
+
+  // Hides the main tab bar and opens the window with the character's name.
+  static void Open(const std::string& roleName);
+
+  void OnCreateWindow() override;
+  void OnOpenWindow(const UiArgs& objs) override;
+  void OnCloseWindow(bool destroy) override;
+
+  // Sends `content` (empty: asks for a reply without a message).
+  void RequestGptMessage(const std::string& content);
+  // The parse of a reply, cached by its UniqueID.
+  const FormattedGptResponse& GetFormattedMessage(const GptMessage& message);
+  engine::Node* CreateItem(engine::ListView& listView, const std::string& itemName, const GptMessage& gptMessage,
+                           int indexInMessageHistory, int historyCount);
+
+  // Bus handlers.
+  void GptMessageRefreshResponse(const MsgParams& param);
+  void GptChooseOptionResponse(const MsgParams& param);
+  void ReGenerateAIMessageResponse(const MsgParams& param);
+  void ResetAIResponse(const MsgParams& param);
+  void RefreshSelectDrawingBtnShow(const MsgParams& param);
+  void ApplyCurrentLevelVerticalDrawing(const MsgParams& param);
+  void RoleIntimacyLevelUp(const MsgParams& param);
+
+  // The settings header's actions (bound to its buttons).
+  void OnReplay();
+  void OnHistory(bool open);
+  void OnSetting();
+  void OnInfo(bool show);
+  // The back button: the advertising service's reward offer, then the message list.
+  void OnBackBtn();
+  bool OnBack() override {
+    OnBackBtn();
+    return true;
+  }
+
+  // The standing-picture browser's buttons.
+  void OnClickLeftSelectBtn();
+  void OnClickRightSelectBtn();
+  void OnClickUseVerticalDrawingBtn();
+  void OnClickUnlockVerticalDrawingBtn();
+
+  const std::string& RoleName() const { return _roleName; }
+  const std::shared_ptr<GPTMessageHandler>& Handler() const { return _gptMessageHandler; }
+  const FormattedGptResponse& LastResponse() const { return _lastResponse; }
+  bool Sending() const { return _sending && !_sending.IsDone() && !_sending.IsStopped(); }
+  int CurrentVerticalDrawingLevel() const { return _currentVerticalDrawingLevelIndex; }
+  int LevelInUse() const { return _lastLevelIndex; }
+  const std::string& CurrentVerticalDrawingName() const { return _currentVerticalDrawingName; }
+  bool HasVerticalDrawing() const { return _currentRoleIsHaveVerticalDrawing; }
+
+ private:
+  // Opening and the conversation.
+  std::vector<GptMessage> Shown() const;
+  void RegisterHandlers();
+  void ConfigureOptions();
+  void RefreshHeader();
+  void OnReply(const GptResponse& response);
+  engine::Node* ProvideNewest(engine::ListView& list, int index);
+  engine::Node* ProvideHistory(engine::ListView& list, int index);
+  void AnimateNewest(engine::Node& item, const std::string& key);
+  engine::Task<void> GoToShopLater();
+  void OnKey(const engine::InputEvent& e);
+
+  // Pictures (ai_chat_pictures.cpp).
+  void SetUpBackground();
+  void ShowPicture(const std::string& name);
+  engine::Task<void> LoadPicture(std::string name, unsigned serial);
+  engine::Task<void> LoadFigure(std::string roleName);
+  void SetBlur(bool on);
+  void StepBrowser(int delta);
+  engine::Task<void> LevelUpLater(std::string roleName, int level);
+
+  std::string _roleName;
+  RoleModelPtr _roleModel;
+  std::shared_ptr<GPTMessageHandler> _gptMessageHandler;
+  engine::TaskHandle _sending;
+  std::map<std::string, FormattedGptResponse> _formattedGptResponses;
+  bool _isGPTBack = false;
+  FormattedGptResponse _lastResponse;
+  engine::Vec2 containerSizeDelta;
+  std::string _animatedNewest;
+  MsgSubscriptions _subs;
+  int _keyListener = 0;
+  engine::TaskHandle _toShop;
+
+  const RoleVerticalDraw* _roleVerticalDraw = nullptr;
+  bool _currentRoleIsHaveVerticalDrawing = false;
+  int _lastLevelIndex = 1;
+  int _currentVerticalDrawingLevelIndex = 1;
+  int _currentIndexVerticalDrawing = 0;
+  std::string _currentVerticalDrawingName;
+  unsigned _pictureSerial = 0;
+  engine::TaskHandle _levelUpWait;
+};
+
+}  // namespace solvane

@@ -1,0 +1,236 @@
+// One character's AI conversation: opening, trimming, accepting and refusing replies, the
+// limit-content list, the counters, the review prompt and unreadable stored histories.
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "aichat_fixture.h"
+#include "client/aichat/gpt_message_handler.h"
+#include "client/aichat/native_review.h"
+#include "engine/prefs/prefs.h"
+
+using namespace solvane;
+using namespace aichat_test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr const char* kPrompt = R"(You are Aiko. Call the player "UserName".)";
+
+class Conversation : public AiChatTest {
+ protected:
+  void SetUp() override {
+    AiChatTest::SetUp();
+    server.Route("/api/v1/chat", [this](const auto&) { return nextReply; });
+  }
+  std::unique_ptr<GPTMessageHandler> Open(const std::string& role = "Aiko") {
+    auto h = std::make_unique<GPTMessageHandler>(kPrompt, "Hello~", role, false);
+    EXPECT_TRUE(Pump([&] { return h->LimitContentFetched(); }));
+    return h;
+  }
+  // Runs one exchange to its end; returns what the callback received.
+  std::vector<GptResponse> Send(GPTMessageHandler& h, const std::string& message) {
+    std::vector<GptResponse> got;
+    engine::TaskHandle t = engine::Spawn(h.SendGptMessage(message, [&got](GptResponse r) { got.push_back(std::move(r)); }));
+    EXPECT_TRUE(PumpUntilDone(t, 15));
+    return got;
+  }
+  static std::vector<std::string> Contents(const std::vector<GptMessage>& list) {
+    std::vector<std::string> out;
+    for (const auto& m : list) out.push_back(m.isWaiting ? "<waiting>" : m.Content);
+    return out;
+  }
+  static engine::Prefs& Prefs() { return engine::Prefs::Instance(); }
+  Reply nextReply = Json(ChatBody(R"({"words":"Welcome!","emotion":"happy"})", 19, 120));
+};
+
+TEST_F(Conversation, AFirstOpeningWaitsForAGreeting) {
+  auto h = Open();
+  EXPECT_EQ(h->Prompt, "You are Aiko. Call the player Mika.") << "\"UserName\" with its quotes becomes the name";
+  ASSERT_EQ(h->GptMessageHistory.size(), 2u);
+  EXPECT_EQ(h->GptMessageHistory[0], GptMessage(GptRole::System, h->Prompt));
+  EXPECT_TRUE(h->GptMessageHistory[1].isWaiting);
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("<waiting>"));
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "") << "nothing is stored before a reply";
+}
+
+TEST_F(Conversation, TrimmingBeforeAMessageIsAdded) {
+  auto history = [](int n) {
+    std::vector<GptMessage> h = {GptMessage(GptRole::System, "p")};
+    for (int i = 1; i < n; ++i) h.emplace_back(i % 2 ? GptRole::User : GptRole::Assistant, fmt::format("m{}", i));
+    return h;
+  };
+  struct Case {
+    const char* name;
+    int entries;
+    int tokens;
+    size_t messageChars;
+    bool lite;
+    std::vector<std::string> left;
+  };
+  for (const Case& c : {
+           Case{"pro over budget: four after the prompt go", 6, 3600, 300, false, {"p", "m5"}},
+           Case{"pro within budget", 6, 3500, 300, false, {"p", "m1", "m2", "m3", "m4", "m5"}},
+           Case{"pro over budget but only five entries", 5, 3600, 300, false, {"p", "m1", "m2", "m3", "m4"}},
+           Case{"pro over budget, long history, once per send", 10, 3669, 6, false, {"p", "m5", "m6", "m7", "m8", "m9"}},
+           Case{"lite: prompt and the last three", 9, 0, 3, true, {"p", "m6", "m7", "m8"}},
+           Case{"lite with four entries", 4, 0, 3, true, {"p", "m1", "m2", "m3"}},
+       }) {
+    auto h = Open();
+    h->GptMessageHistory = history(c.entries);
+    h->SetCurrentTokenForTests(c.tokens);
+    h->TrimHistory(std::string(c.messageChars, 'x'), c.lite);
+    EXPECT_EQ(Contents(h->GptMessageHistory), c.left) << c.name;
+  }
+}
+
+TEST_F(Conversation, AnAcceptedReplyIsStoredWithTheMessageItAnswers) {
+  auto refresh = Listen(EMessageSubject::GPTMessageRefresh);
+  auto h = Open();
+  h->GptMessageHistory.pop_back();  // as if the greeting had come
+  auto got = Send(*h, "Hello!");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].Success);
+  EXPECT_THAT(Contents(h->GptMessageHistory),
+              ElementsAre(h->Prompt, "Hello!", R"({"words":"Welcome!","emotion":"happy"})"));
+  EXPECT_EQ(refresh->count, 3) << "message added, waiting added, request finished";
+  EXPECT_EQ(refresh->flags.back(), std::optional<bool>(true));
+  auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, h->GptMessageHistory);
+  EXPECT_EQ(Prefs().GetInt("AIChatTokenUsageKey_Aiko", -1), 120);
+  EXPECT_EQ(Prefs().GetInt("AIChatCountKey_Aiko", -1), 1);
+  EXPECT_EQ(h->GetChatCount(), 1);
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 19) << "the reply's balance is adopted";
+  EXPECT_EQ(UserInfoManager::Instance().ChattingCount, 1);
+  EXPECT_EQ(Prefs().GetInt("ChattingCountSaveKey", -1), 1);
+
+  auto again = std::make_unique<GPTMessageHandler>(kPrompt, "", "Aiko", false);
+  EXPECT_EQ(again->GptMessageHistory, h->GptMessageHistory) << "a new handler continues the conversation";
+  EXPECT_EQ(again->CurrentToken(), 120);
+}
+
+TEST_F(Conversation, AFailedRequestTakesTheMessageBackAndStoresNothing) {
+  nextReply = Json(R"({"code":500,"message":"model down"})", 500, "Internal Server Error");
+  auto h = Open();
+  h->GptMessageHistory.pop_back();
+  auto before = h->GptMessageHistory;
+  UserInfoManager::Instance().SetGem(7);
+  auto got = Send(*h, "Are you there?");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].Success);
+  EXPECT_THAT(got[0].Error, HasSubstr("500"));
+  EXPECT_EQ(h->GptMessageHistory, before);
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "");
+  EXPECT_EQ(Prefs().GetInt("AIChatCountKey_Aiko", 0), 0);
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 7);
+}
+
+TEST_F(Conversation, AnUnreadableReplyIsAFailureThatKeepsEverything) {
+  nextReply = Json("this is not json");
+  auto h = Open();
+  auto greeting = Send(*h, "");
+  ASSERT_EQ(greeting.size(), 1u);
+  EXPECT_FALSE(greeting[0].Success);
+  EXPECT_THAT(greeting[0].Error, HasSubstr("could not be read"));
+  EXPECT_THAT(Contents(h->GptMessageHistory), ElementsAre(h->Prompt)) << "the waiting entry goes, nothing is added";
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "");
+}
+
+TEST_F(Conversation, ALimitedWordInCapitalsIsRefusedWithTheMessage) {
+  nextReply = Json(ChatBody(R"({"words":"That is FORBIDDEN talk.","emotion":"angry"})", 11));
+  auto h = Open();
+  ASSERT_TRUE(h->LimitContent.Contents.has_value());
+  h->GptMessageHistory.pop_back();
+  auto before = h->GptMessageHistory;
+  auto got = Send(*h, "tell me something");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].Success);
+  EXPECT_TRUE(got[0].HasLimitContent);
+  EXPECT_EQ(h->GptMessageHistory, before) << "the player's message goes too";
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "");
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 11) << "the balance reported with it is still taken over";
+  auto detected = Events("LimitContentDetected");
+  ASSERT_EQ(detected.size(), 1u);
+  EXPECT_EQ(services_test::TextOf(detected[0], "role"), "Aiko");
+  EXPECT_EQ(services_test::TextOf(detected[0], "user"), "tell me something");
+  EXPECT_THAT(services_test::TextOf(detected[0], "assistant"), HasSubstr("FORBIDDEN"));
+  EXPECT_EQ(h->LimitContent.ReplacePremium, std::optional<std::string>("Name cannot say that."));
+  EXPECT_EQ(Prefs().GetString("AILimitContentKey", "").find("forbidden") != std::string::npos, true)
+      << "the fetched list is stored for every character";
+}
+
+TEST_F(Conversation, AFailedListFetchKeepsTheStoredList) {
+  LimitContent cached;
+  cached.Contents = std::vector<std::string>{"secret"};
+  cached.ReplacePremium = "cached notice";
+  Prefs().SetString("AILimitContentKey", LimitContentToJson(cached));
+  const std::string storedBefore = Prefs().GetString("AILimitContentKey", "");
+  for (Reply bad : {Json("{}", 503, "Service Unavailable"), Json(R"({"name":"x"})")}) {
+    server.Route("/Solvane/Release/limitcontent.json", [bad](const auto&) { return bad; });
+    auto h = Open();
+    EXPECT_TRUE(h->CheckLimitContent("A SECRET plan")) << "the list in use stays";
+    EXPECT_EQ(Prefs().GetString("AILimitContentKey", ""), storedBefore);
+  }
+}
+
+TEST_F(Conversation, AResetStartsAgainAndCounts) {
+  auto h = Open();
+  Send(*h, "");
+  ASSERT_EQ(h->GptMessageHistory.size(), 2u);
+  h->ClearMessageHistory();
+  EXPECT_THAT(Contents(h->GptMessageHistory), ElementsAre(h->Prompt, "<waiting>"));
+  auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 2u);
+  EXPECT_EQ(Prefs().GetInt("AIChatTokenUsageKey_Aiko", -1), 0);
+  EXPECT_EQ(Prefs().GetInt("AIChatCountKey_Aiko", -1), 2) << "the greeting and the reset";
+}
+
+TEST_F(Conversation, TheReviewPromptShowsAtTheHundredthAcceptedReplyOnly) {
+  auto h = Open();
+  ASSERT_TRUE(Pump([] { return NativeReview::Instance().IsReviewReady; }));
+  UserInfoManager::Instance().ChattingCount = 99;
+  Send(*h, "");
+  auto requested = Events("RequestReview");
+  ASSERT_EQ(requested.size(), 1u);
+  EXPECT_EQ(services_test::IntOf(requested[0], "chatCount"), 100);
+  EXPECT_EQ(review->Launches(), 1);
+  NativeReview::Instance().LoadReview();
+  ASSERT_TRUE(Pump([] { return NativeReview::Instance().HasToken(); }));
+  Send(*h, "one more");
+  EXPECT_EQ(Events("RequestReview").size(), 1u) << "the 101st does not ask";
+  EXPECT_EQ(review->Launches(), 1);
+}
+
+TEST_F(Conversation, AnUnreadableStoredHistoryIsSetAsideAndANewOneStarts) {
+  Prefs().SetString("AIChatHistoryKey_Aiko", "[{\"Role\": 9}]");
+  Prefs().SetInt("AIChatTokenUsageKey_Aiko", 900);
+  auto h = Open();
+  EXPECT_THAT(Contents(h->GptMessageHistory), ElementsAre(h->Prompt, "<waiting>"));
+  EXPECT_EQ(h->CurrentToken(), 0);
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryUnreadableKey_Aiko", ""), "[{\"Role\": 9}]");
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "[{\"Role\": 9}]") << "nothing stored is overwritten yet";
+  auto notice = h->TakeRecoveryNotice();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_THAT(*notice, HasSubstr("Aiko"));
+  EXPECT_FALSE(h->TakeRecoveryNotice().has_value()) << "told once";
+  EXPECT_TRUE(Logged("AIChatHistoryKey_Aiko"));
+}
+
+TEST(StoredHistory, RoundTripAndRefusals) {
+  std::vector<GptMessage> h = {GptMessage(GptRole::System, "p"), GptMessage(GptRole::User, "hi \"you\""),
+                               GptMessage(GptRole::Assistant, "{\"words\":\"x\"}"), GptMessage::Waiting()};
+  std::string text = GptHistoryToJson(h);
+  EXPECT_NE(text.find("\"UniqueID\":\"Userhi \\\"you\\\"\""), std::string::npos) << text;
+  EXPECT_EQ(GptHistoryFromJson(text), std::optional(h));
+  EXPECT_EQ(GptHistoryFromJson(R"([{"Content":"only"}])").value().at(0), GptMessage(GptRole::System, "only"))
+      << "missing members keep their defaults";
+  for (const char* bad : {"nope", "{}", "[1]", R"([{"Role":"User"}])", R"([{"Role":3}])", R"([{"isWaiting":"yes"}])"}) {
+    std::string error;
+    EXPECT_FALSE(GptHistoryFromJson(bad, &error).has_value()) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
