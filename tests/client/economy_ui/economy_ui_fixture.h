@@ -67,7 +67,7 @@ namespace economy_test {
 namespace fs = std::filesystem;
 
 // A tab page of another subsystem: only its title.
-class StubPageCtl : public solvane::UiController {};
+class BlankPageCtl : public solvane::UiController {};
 
 inline fs::path SourceRoot() { return fs::path(SOLVANE_SOURCE_ROOT); }
 
@@ -141,8 +141,8 @@ class EconomyUiTest : public ::testing::Test {
     solvane::UiControllerRegistry::Register<solvane::HintUiCtl>("HintUiCtl");
     solvane::UiControllerRegistry::Register<solvane::WaitingUiCtl>("WaitingUiCtl");
     solvane::UiControllerRegistry::Register<solvane::MainTopTabCtl>("MainTopTabCtl");
-    solvane::UiControllerRegistry::Register<StubPageCtl>("SeedsUiCtl");
-    solvane::UiControllerRegistry::Register<StubPageCtl>("MessageListUiCtl");
+    solvane::UiControllerRegistry::Register<BlankPageCtl>("SeedsUiCtl");
+    solvane::UiControllerRegistry::Register<BlankPageCtl>("MessageListUiCtl");
 #if defined(SOLVANE_TEST_SERVICES_WINDOWS_ONLY)
     solvane::RegisterServicesWindows();
 #elif defined(SOLVANE_TEST_SETTINGS_WINDOWS_ONLY)

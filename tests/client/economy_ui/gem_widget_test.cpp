@@ -68,7 +68,7 @@ TEST_F(GemWidgetTest, ASpendShowsTheNewFigureAtOnceThenReplaysTheRoll) {
 
 TEST_F(GemWidgetTest, TheButtonLeavesTheAiChatForTheShopTab) {
   WriteStubPage("AIChatUi");
-  UiControllerRegistry::Register<StubPageCtl>("AIChatUiCtl");
+  UiControllerRegistry::Register<BlankPageCtl>("AIChatUiCtl");
   UiManager::Instance().OpenNormalWindow("AIChatUi");
   ASSERT_TRUE(host->Find("Gem/AddBtn")->GetComponent<engine::Button>()->Click());
   EXPECT_EQ(UiManager::Instance().Find("AIChatUi"), nullptr);
