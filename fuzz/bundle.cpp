@@ -16,12 +16,19 @@
 
 namespace {
 
+// A folder of this process for the stored bundle, removed at exit.
+struct ScratchFolder {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("solvane-fuzz-bundle-" + std::to_string(::getpid()));
+  ScratchFolder() { std::filesystem::create_directories(dir); }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 const std::string& ScratchFile() {
-  static const std::string path = [] {
-    auto dir = std::filesystem::temp_directory_path() / ("solvane-fuzz-bundle-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / "input.bundle").string();
-  }();
+  static const ScratchFolder folder;
+  static const std::string path = (folder.dir / "input.bundle").string();
   return path;
 }
 

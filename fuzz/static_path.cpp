@@ -14,8 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ContentRoot {
-  fs::path base;  // holds the root and a file outside it
+  fs::path base;  // holds the root and a file outside it; removed at exit
   fs::path root;  // canonical
+  ~ContentRoot() {
+    std::error_code ec;
+    fs::remove_all(base, ec);  // links are removed, not followed
+  }
 };
 
 // A small content root: a release folder, config.json, a link that points outside the root

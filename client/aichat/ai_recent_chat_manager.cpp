@@ -9,7 +9,7 @@
 namespace solvane {
 
 namespace {
-constexpr const char* kUnreadableKey = "AIRecentChatUnreadableKey";
+constexpr const char* kUnreadableKey = PrefKeys::AIRecentChatUnreadable;
 }
 
 void AIRecentChatManager::Init() {

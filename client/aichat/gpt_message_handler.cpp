@@ -20,7 +20,7 @@
 namespace solvane {
 namespace {
 
-constexpr const char* kUnreadableHistoryPrefix = "AIChatHistoryUnreadableKey_";
+constexpr const char* kUnreadableHistoryPrefix = PrefKeys::AIChatHistoryUnreadablePrefix;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;

@@ -33,8 +33,10 @@ engine::Task<void> IntimacyManager::InitAsync() {
                           kUnreadablePrefix + name + ", starting afresh");
     }
     RoleIntimacyes[name] = {{name, IntimacyClass::New()}};
-    Save(name);
+    prefs.SetString(KeyFor(name), IntimacyToJson(name, IntimacyClass::New()));
   }
+  // The new states (and any set aside) in one transaction.
+  prefs.Save();
 
   RoleVerticalDrawingSerialize loaded =
       co_await LoadManager::Instance().LoadDataModelFromJson<RoleVerticalDrawingSerialize>("RoleVerticalDrawingConfig");

@@ -18,13 +18,14 @@
 #include "client/aichat/intimacy_class.h"
 #include "client/characters/role_vertical_draw.h"
 #include "client/core/singleton.h"
+#include "client/data/pref_keys.h"
 #include "engine/task/task.h"
 
 namespace solvane {
 
 class IntimacyManager : public SingletonClass<IntimacyManager> {
  public:
-  static constexpr const char* kUnreadablePrefix = "KeyName_UnreadableRoleIntimacy_";
+  static constexpr const char* kUnreadablePrefix = PrefKeys::RoleIntimacyUnreadablePrefix;
   // The character of the last change.
   static std::string CurrentRoleName;
 

@@ -17,6 +17,10 @@ inline constexpr const char* AllRoleIntimacyPrefix = "KeyName_AllRoleIntimacy_";
 inline constexpr const char* AIChatHistoryPrefix = "AIChatHistoryKey_";
 inline constexpr const char* AIChatTokenUsagePrefix = "AIChatTokenUsageKey_";
 inline constexpr const char* AIChatCountPrefix = "AIChatCountKey_";
+// Stored texts that could not be read, set aside (kept for support, never read back).
+inline constexpr const char* AIChatHistoryUnreadablePrefix = "AIChatHistoryUnreadableKey_";
+inline constexpr const char* AIRecentChatUnreadable = "AIRecentChatUnreadableKey";
+inline constexpr const char* RoleIntimacyUnreadablePrefix = "KeyName_UnreadableRoleIntimacy_";
 inline constexpr const char* AIRecentChat = "AIRecentChatKey";
 inline constexpr const char* AILimitContent = "AILimitContentKey";
 inline constexpr const char* IsShowVoiceNotice = "ISSHOW";

@@ -71,6 +71,8 @@ const KindCase kKinds[] = {
     {"I love your smile", Kind::Compliment, {"Happy"}},
     {"haha bet you're blushing right now", Kind::Tease, {"Surprised", "Excited"}},
     {"you're such a dork ;)", Kind::Tease, {"Surprised", "Excited"}},
+    {"you wish", Kind::Tease, {"Surprised", "Excited"}},
+    {"What do you wish for?", Kind::Question, {"Curious"}},
     {"I had a really bad day", Kind::Sad, {"Sad"}},
     {"I feel so lonely tonight :(", Kind::Sad, {"Sad"}},
     {"Good night, see you tomorrow", Kind::Goodbye, {"Grateful"}},

@@ -160,10 +160,17 @@ TEST_F(SpeechApi, RequestsForTheSameLineAtOnceShareOneSynthesis) {
   EXPECT_EQ(Counter(*client_, "solvane_tts_synthesis_seconds_count "), 1u);
 }
 
-TEST(FallbackVoiceClip, TheBuildSpeaksOneThatDecodes) {
-  std::string path = std::string(SOLVANE_BIN_DIR) + "/../release/voices/fallback.mp3";
+TEST(FallbackVoiceClip, TheBuildSpeaksOneThatDecodesAndTheServerHostsIt) {
+  const std::string release = std::string(SOLVANE_BIN_DIR) + "/../release";
+  const std::string path = release + "/voice/fallback.mp3";
   ASSERT_TRUE(std::filesystem::exists(path)) << path << " (target solvane-fallback-clip)";
   EXPECT_GT(DecodedSeconds(ReadFile(path)), 1.0);
+  // At the address the app falls back to: the content server's voice/fallback.mp3.
+  TestServer server([release](server::ServerConfig& c) { c.content_root = release; });
+  HttpResult r = server.Client()->Get("/voice/fallback.mp3");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.headers["content-type"], "audio/mpeg");
+  EXPECT_EQ(r.body, ReadFile(path));
 }
 
 }  // namespace

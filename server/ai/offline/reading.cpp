@@ -62,10 +62,14 @@ bool IsCompliment(std::string_view raw, const std::string& n) {
 }
 
 bool IsTease(std::string_view raw, const std::string& n) {
-  return HasAnyPhrase(n, {"haha", "hahaha", "hahah", "lol", "lmao", "hehe", "heh", "just kidding", "jk",
+  // Retorts ("you wish", "prove it") tease only as a short answer of their own: "what do you
+  // wish for?" is a question.
+  bool retort = WordCount(n) <= 4 && HasAnyPhrase(n, {"you wish", "oh really", "yeah right", "nice try", "prove it",
+                                                      "sure you do", "as if"});
+  return retort ||
+         HasAnyPhrase(n, {"haha", "hahaha", "hahah", "lol", "lmao", "hehe", "heh", "just kidding", "jk",
                           "silly", "dork", "nerd", "weirdo", "goofy", "bet you", "i bet", "admit it",
-                          "you wish", "oh really", "yeah right", "sure you", "blushing", "made you",
-                          "tease", "teasing", "caught you", "gotcha", "nice try", "prove it", "dare you"}) ||
+                          "blushing", "made you", "tease", "teasing", "caught you", "gotcha", "dare you"}) ||
          HasAnySymbol(raw, {";)", ":p", ":P", ";P", "\xF0\x9F\x98\x9C", "\xF0\x9F\x98\x8F", "\xF0\x9F\x98\x89",
                             "\xF0\x9F\x98\x9D"});
 }
@@ -128,8 +132,12 @@ bool IsCommonWord(const std::string& lower) {
       "haha",   "hahaha",  "hehe",   "thanks", "thank",   "goodbye", "night",  "morning", "evening",
       "feel",   "feeling", "felt",   "tell",   "told",    "little", "kind",    "sort",    "stuff",
       "actually", "literally", "honestly", "kinda", "sorta", "ain't", "remember"};
+  static constexpr std::array<std::string_view, 14> kChat = {
+      "name", "good", "great", "nice", "time", "tonight", "totally", "anyway", "lots", "gonna", "gotta",
+      "wanna", "please", "yours"};
   return std::find(kCommon.begin(), kCommon.end(), lower) != kCommon.end() ||
-         std::find(kMore.begin(), kMore.end(), lower) != kMore.end();
+         std::find(kMore.begin(), kMore.end(), lower) != kMore.end() ||
+         std::find(kChat.begin(), kChat.end(), lower) != kChat.end();
 }
 
 // Second-person form of the words after a fact's opening.

@@ -176,3 +176,22 @@ TEST_F(Voice, ClipNamesNeverRepeatAcrossDaysOrWithinAMillisecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VoiceSwitch, ReadFromTheConfigurationOffByDefault) {
+  AppConfig defaults;
+  EXPECT_FALSE(defaults.VoiceEnabled);
+  std::string error;
+  AppConfig c;
+  ASSERT_TRUE(ReadAppConfigJson(R"({"ContentBaseUrl":"http://c/","voice":{"enabled":true}})", c, error)) << error;
+  EXPECT_TRUE(c.VoiceEnabled);
+  EXPECT_EQ(c.VoiceFallbackClip(), "http://c/voice/fallback.mp3") << "the content server's clip by default";
+  ASSERT_TRUE(ReadAppConfigJson(R"({"voice":{"fallbackClipUrl":"http://x/f.mp3"}})", c, error));
+  EXPECT_EQ(c.VoiceFallbackClip(), "http://x/f.mp3");
+  AppConfig bad;
+  EXPECT_FALSE(ReadAppConfigJson(R"({"voice":true})", bad, error));
+  EXPECT_NE(error.find("voice"), std::string::npos) << error;
+}
+
+}  // namespace
