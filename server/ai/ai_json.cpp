@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_nesting.h"
+
 namespace server::ai {
 
 using nlohmann::json;
@@ -20,6 +22,10 @@ std::optional<json> ParseBodyObject(std::string_view body, std::string& error) {
     error = "request body is empty; a JSON object is expected";
     return std::nullopt;
   }
+  if (engine::JsonNestsDeeperThan(body)) {
+    error = fmt::format("request body nests deeper than {} levels", engine::kMaxJsonNesting);
+    return std::nullopt;
+  }
   json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded()) {
     error = "request body is not valid JSON";
@@ -32,7 +38,9 @@ std::optional<json> ParseBodyObject(std::string_view body, std::string& error) {
   return j;
 }
 
+// Any JSON from outside (the app's history, a model's reply): too deep a text is no object.
 std::optional<json> ParseAnyObject(std::string_view text) {
+  if (engine::JsonNestsDeeperThan(text)) return std::nullopt;
   json j = json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;
@@ -243,6 +251,10 @@ std::string CompletionRequestJson(std::string_view model, const std::vector<Upst
 
 Completion ParseCompletion(std::string_view body) {
   Completion c;
+  if (engine::JsonNestsDeeperThan(body)) {
+    c.error = "the model's reply nests too deep";
+    return c;
+  }
   json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     c.error = "the model's reply is not JSON";
@@ -278,6 +290,7 @@ Completion ParseCompletion(std::string_view body) {
 }
 
 std::string UpstreamErrorMessage(std::string_view body) {
+  if (engine::JsonNestsDeeperThan(body)) return {};
   json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return {};
   std::string message;
@@ -363,6 +376,10 @@ bool ReadStrings(const json& obj, const char* key, const std::string& path, std:
 
 api::Parsed<offline::CharacterLines> ParseVoiceLines(std::string_view text) {
   api::Parsed<offline::CharacterLines> out;
+  if (engine::JsonNestsDeeperThan(text)) {
+    out.error = fmt::format("nests deeper than {} levels", engine::kMaxJsonNesting);
+    return out;
+  }
   json j = json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded()) {
     out.error = "not valid JSON";

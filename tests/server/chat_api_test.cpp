@@ -132,11 +132,16 @@ TEST_F(ChatApi, UnknownDevicesAndMalformedRequestsAreRefused) {
       {R"({"messages":[{"role":"user","content":"hi"}],"is_lite_model":"yes"})", "is_lite_model"},
       {R"({"messages":[{"role":"user","content":"hi"}],"max_tokens":0})", "max_tokens"},
   };
+  std::string deep = R"({"messages":[{"role":"user","content":"hi","x":)" + std::string(100'000, '[') +
+                     std::string(100'000, ']') + "}]}";
   for (const Bad& b : bad) {
     HttpResult r = PostChat(*client_, "dev-chat", b.body);
     EXPECT_EQ(r.status, 400) << b.body;
     EXPECT_NE(ParseJson(r.body)["message"].get<std::string>().find(b.names), std::string::npos) << r.body;
   }
+  HttpResult too_deep = PostChat(*client_, "dev-chat", deep);
+  EXPECT_EQ(too_deep.status, 400);
+  EXPECT_NE(ParseJson(too_deep.body)["message"].get<std::string>().find("nests deeper"), std::string::npos);
   EXPECT_EQ(Balance(), 20) << "nothing was charged";
 }
 
