@@ -27,7 +27,7 @@ std::shared_ptr<const VoiceLineLibrary> Shipped() {
 
 // A character the voice lines do not know: the model speaks from its prompt.
 const char* kUnknownPrompt =
-    "You are Mira, 27, a lighthouse keeper on the island of Skellan. Personality: stubborn, warm, "
+    "You are Mira, 27, a lighthouse keeper on the island of Skellan. Personality: headstrong, warm, "
     "funny. She loves storms and strong coffee. Open with something close to: \"Shut the door, the "
     "wind bites. You're the first visitor in a month.\" Answer as one JSON object.";
 

@@ -95,7 +95,7 @@ class EconomyUiTest : public ::testing::Test {
     fs::create_directories(dir / "res" / "layouts" / "Widgets");
     for (const auto& name : Layouts())
       fs::copy_file(SourceRoot() / "content/resources/layouts" / (name + ".json"), dir / "res/layouts" / (name + ".json"));
-    for (const char* page : {"SeedsUi", "MessageListUi"}) WriteStubPage(page);
+    for (const char* page : {"SeedsUi", "MessageListUi"}) WriteBlankPage(page);
 
     savedConfig = solvane::AppConfig::Current();
     {
@@ -189,7 +189,7 @@ class EconomyUiTest : public ::testing::Test {
     listener = engine::Analytics::AddListener([this](const engine::AnalyticsRecord& r) { records.push_back(r); });
   }
 
-  void WriteStubPage(const std::string& name) {
+  void WriteBlankPage(const std::string& name) {
     std::ofstream(dir / "res/layouts" / (name + ".json"))
         << R"({"name":")" << name << R"(","stretch":true,"components":[{"type":"Image","color":"#ffffff"}]})";
   }

@@ -67,7 +67,7 @@ TEST_F(GemWidgetTest, ASpendShowsTheNewFigureAtOnceThenReplaysTheRoll) {
 }
 
 TEST_F(GemWidgetTest, TheButtonLeavesTheAiChatForTheShopTab) {
-  WriteStubPage("AIChatUi");
+  WriteBlankPage("AIChatUi");
   UiControllerRegistry::Register<BlankPageCtl>("AIChatUiCtl");
   UiManager::Instance().OpenNormalWindow("AIChatUi");
   ASSERT_TRUE(host->Find("Gem/AddBtn")->GetComponent<engine::Button>()->Click());
