@@ -16,22 +16,9 @@ void GridView::Awake() {
 bool GridView::EnsureInit() {
   if (_initialized) return true;
   if (!owner()) return false;
-  Node* c = Content();
-  if (!c || !Viewport()) {
-    if (!_warnedNoContent) {
-      Log::Error("grid '{}': no content node '{}' (or viewport '{}')", node().Path(), content.path(), viewport.path());
-      _warnedNoContent = true;
-    }
-    return false;
-  }
-  horizontal = false;
-  vertical = true;
+  Node* c = PrepareVerticalContent("grid", _warnedNoContent);
+  if (!c) return false;
   _pool.CollectTemplates(*c, node(), templates, node().Path());
-  RectTransform& rt = c->rect();
-  rt.anchorMin = {0, 1};
-  rt.anchorMax = {1, 1};
-  rt.pivot.y = 1;
-  rt.sizeDelta.x = 0;
   _initialized = true;
   return true;
 }

@@ -22,23 +22,9 @@ void ListView::Awake() {
 bool ListView::EnsureInit() {
   if (_initialized) return true;
   if (!owner()) return false;
-  Node* c = Content();
-  Node* v = Viewport();
-  if (!c || !v) {
-    if (!_warnedNoContent) {
-      Log::Error("list '{}': no content node '{}' (or viewport '{}')", node().Path(), content.path(), viewport.path());
-      _warnedNoContent = true;
-    }
-    return false;
-  }
-  horizontal = false;
-  vertical = true;
+  Node* c = PrepareVerticalContent("list", _warnedNoContent);
+  if (!c) return false;
   _pool.CollectTemplates(*c, node(), templates, node().Path());
-  RectTransform& rt = c->rect();
-  rt.anchorMin = {0, 1};
-  rt.anchorMax = {1, 1};
-  rt.pivot.y = 1;
-  rt.sizeDelta.x = 0;
   _heights.Reset(static_cast<size_t>(_count), DefaultHeight() + itemSpacing);
   _initialized = true;
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/node.h"
 #include "engine/ui/rect_mask.h"
@@ -263,6 +264,29 @@ void ScrollView::NotifyIfChanged() {
   _prevViewSize = view;
   _hasPrev = true;
   if (!first) onValueChanged.Invoke(normalizedPosition());
+}
+
+}  // namespace engine
+
+namespace engine {
+
+Node* ScrollView::PrepareVerticalContent(const char* kind, bool& warned) {
+  Node* c = Content();
+  if (!c || !Viewport()) {
+    if (!warned) {
+      Log::Error("{} '{}': no content node '{}' (or viewport '{}')", kind, node().Path(), content.path(), viewport.path());
+      warned = true;
+    }
+    return nullptr;
+  }
+  horizontal = false;
+  vertical = true;
+  RectTransform& rt = c->rect();
+  rt.anchorMin = {0, 1};
+  rt.anchorMax = {1, 1};
+  rt.pivot.y = 1;
+  rt.sizeDelta.x = 0;
+  return c;
 }
 
 }  // namespace engine

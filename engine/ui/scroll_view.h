@@ -88,6 +88,10 @@ class ScrollView : public Clonable<ScrollView>, public IDragHandler, public IScr
   Bounds ViewBounds() const;
   // How far the content (moved by `delta`) must move to sit within its ends.
   Vec2 CalculateOffset(Vec2 delta) const;
+  // For recycling views: scrolls vertically only and hangs the content from the viewport's top
+  // at full width. Returns the content, or nullptr (logged once through `warned`, naming the
+  // view as `kind`) when the content or the viewport is missing.
+  Node* PrepareVerticalContent(const char* kind, bool& warned);
 
  private:
   void NotifyIfChanged();
