@@ -17,6 +17,7 @@ inline constexpr std::string_view kMetricsPath = "/metrics";
 // Request headers.
 inline constexpr std::string_view kAppIdHeader = "X-Chat-AppId";
 inline constexpr std::string_view kDeviceIdHeader = "X-Chat-DeviceId";
+inline constexpr std::string_view kInstallSecretHeader = "X-Chat-Secret";
 
 // Envelope keys.
 inline constexpr std::string_view kCode = "code";
@@ -33,12 +34,19 @@ inline constexpr int kCodeAlreadyUsed = 409;      // daily reward claimed / adve
 inline constexpr int kCodeRateLimited = 429;
 inline constexpr int kCodeInternal = 500;
 inline constexpr int kCodeUnavailable = 503;
+// An AI reply withheld because it held limited words; nothing was charged ("data" carries "gem").
+inline constexpr int kCodeReplyRefused = 422;
 
 // Login request and reply keys.
 inline constexpr std::string_view kTaId = "ta_id";
 inline constexpr std::string_view kDeviceId = "device_id";
 inline constexpr std::string_view kGem = "gem";
-inline constexpr std::string_view kTzOffset = "tz_offset";
+inline constexpr std::string_view kTzOffset = "tz_offset";  // whole-hour standard offset
+// Optional: the zone's current offset in minutes, summer time included.
+inline constexpr std::string_view kTzOffsetMinutes = "tz_offset_minutes";
+// Login reply data: the per-install secret, issued once at an account's first login and
+// required afterwards on gem and AI calls in kInstallSecretHeader.
+inline constexpr std::string_view kInstallSecret = "install_secret";
 inline constexpr std::string_view kAppId = "app_id";
 inline constexpr std::string_view kAppVersion = "app_version";
 inline constexpr std::string_view kUid = "uid";
@@ -51,6 +59,10 @@ inline constexpr std::string_view kUpdateType = "update_type";  // 1 daily rewar
 inline constexpr std::string_view kReportId = "report_id";      // applied once per device
 inline constexpr int kUpdateDailyReward = 1;
 inline constexpr int kUpdateRewardedAd = 2;
+
+// AI chat request: optional list of the reply texts a regenerate replaces; the new reply
+// differs from every one of them.
+inline constexpr std::string_view kReplacedReplies = "replaced_replies";
 
 // Analytics batch keys: {"device_id", "distinct_id"?, "batch_id", "events": [{"name",
 // "kind"?, "time"?, "properties"?}]}. A batch id is accepted once per device.
