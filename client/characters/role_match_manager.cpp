@@ -149,11 +149,13 @@ std::vector<RoleModelPtr> RoleMatchManager::CreateSeedList(int count) {
   return drawn;
 }
 
-void RoleMatchManager::AddNewSeeds(int count) {
+int RoleMatchManager::AddNewSeeds(int count) {
   std::vector<RoleModelPtr> seeds = CreateSeedList(count);
+  const int drawn = static_cast<int>(seeds.size());
   _currentSeedList.insert(_currentSeedList.end(), seeds.begin(), seeds.end());
   Flush();
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshSeedBottom, std::any(std::move(seeds)));
+  return drawn;
 }
 
 void RoleMatchManager::Cross(RoleModelPtr role) {
@@ -238,8 +240,13 @@ void RoleMatchManager::UnMatch(const std::string& roleName) {
   auto it = FindByName(_matchedRoles, roleName);
   if (it == _matchedRoles.end()) return;
   const bool hadCandidates = CheckSeedPool();
+  RoleModelPtr role = *it;
   _matchedRoles.erase(it);
   SaveMatchedRoles();
+  // Back among the candidates: only matched characters are kept out of the pool.
+  if (FindByName(_allRoleModelList, roleName) != _allRoleModelList.end() &&
+      FindByName(_seedPool, roleName) == _seedPool.end())
+    _seedPool.push_back(std::move(role));
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
   ChattingRecordSystem::Instance().RemoveRoleRecord(roleName);
   if (!hadCandidates) {

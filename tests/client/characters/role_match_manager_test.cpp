@@ -173,6 +173,22 @@ TEST_F(Matching, MatchingLifecycleAndTheUnMatchRefreshRule) {
   for (const auto& seed : RoleMatchManager::Instance().GetCurrentSeedList()) EXPECT_EQ(seed->Name, "_");
 }
 
+TEST_F(Matching, AnUnmatchedCharacterReturnsToThePool) {
+  const std::vector<std::string> cast = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+  Catalogue(cast);  // with "_": eleven, more than a batch, so the pool holds each once
+  Launch();
+  auto& m = RoleMatchManager::Instance();
+  for (const auto& name : cast) Match(name);
+  Match("_");
+  EXPECT_TRUE(m.CreateSeedList(1).empty()) << "everyone is matched";
+  m.UnMatch("B");
+  EXPECT_EQ(Names(m.CreateSeedList(3)), (std::vector<std::string>{"B", "B", "B"})) << "B can be offered again";
+  EXPECT_EQ(m.AddNewSeeds(1), 1);
+  m.UnMatch("B");  // not matched any more: nothing changes
+  EXPECT_EQ(std::count_if(m.SeedPool().begin(), m.SeedPool().end(), [](const auto& r) { return r->Name == "A"; }), 0)
+      << "matched characters stay out";
+}
+
 TEST_F(Matching, ALikeForAnAlreadyMatchedCharacterIsIgnored) {
   Catalogue({"A", "B"});
   Launch();
