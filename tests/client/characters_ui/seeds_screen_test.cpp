@@ -304,6 +304,7 @@ TEST_F(SeedsScreen, AnUnmatchedCharacterCanBeMetAgainAndOnlyADealtCardIsCharged)
     matching.MatchedRole(match);
   }
   ASSERT_FALSE(matching.CheckSeedPool());
+  EXPECT_TRUE(matching.CreateSeedList(1).empty()) << "a draw leaves the matched characters out of the pool";
   matching.UnMatch("Mei");
   ASSERT_TRUE(matching.CheckSeedPool()) << "Mei is a candidate again";
   OpenSeeds();
