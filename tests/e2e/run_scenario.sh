@@ -7,7 +7,8 @@
 # script's `server stop` / `server start` stop it and start it again on the same port and
 # data (through server_control.sh). A neighbour SCRIPT%.scn.check.sh, when present, runs
 # afterwards with the app's data folder as its argument. Lines "# env: NAME=VALUE" set the
-# app's environment (configuration switches such as SOLVANE_VOICE_ENABLED=1).
+# app's environment (configuration switches such as SOLVANE_VOICE_ENABLED=1); lines
+# "# app: OPTION..." add app options (such as --seed 2).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 script=$2
@@ -18,6 +19,8 @@ stop_server() { "$here/server_control.sh" "$work" "$bin" stop >/dev/null 2>&1 ||
 trap 'stop_server; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
 while IFS= read -r setting; do export "${setting#\# env: }"; done < <(grep '^# env: [A-Z_][A-Z0-9_]*=' "$script" || true)
+# Lines "# app: OPTION..." add options to the app's command line (a fixed --seed deals a known deck).
+while IFS= read -r line; do read -ra words <<<"${line#\# app: }"; args+=("${words[@]}"); done < <(grep '^# app: ' "$script" || true)
 # A script whose text holds "# server: none" runs with no server at all (offline cases).
 if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
   "$here/server_control.sh" "$work" "$bin" start
