@@ -195,7 +195,11 @@ void ChattingUiCtl::SetUpCentre() {
 void ChattingUiCtl::OfferDueFavorGift() {
   if (RoleManager::Instance().FavorGiftsDue(_roleName) <= 0) return;
   if (UiManager::Instance().GetOpenedWindow<FavorRewardUiCtl>()) return;
-  FavorRewardUiCtl::Open(_roleName, nullptr);
+  // One window per gift: collecting one offers the next still due.
+  auto self = HandleAs<ChattingUiCtl>();
+  FavorRewardUiCtl::Open(_roleName, [self] {
+    if (ChattingUiCtl* c = self.get()) c->OfferDueFavorGift();
+  });
 }
 
 void ChattingUiCtl::SetAvatarOnline(bool online) {

@@ -106,8 +106,8 @@ class ChattingUiCtl : public UiController {
   void ShowGoDate();
   void OpenProfile();
   void SetAvatarOnline(bool online);
-  // A favor gift that became due while no chat of this character showed it (or was never
-  // collected) is offered when the chat opens.
+  // Favor gifts that became due while no chat of this character showed them (or were never
+  // collected) are offered when the chat opens, one reward window after another.
   void OfferDueFavorGift();
   engine::Slider* FavorSlider() const;
   // A favor event names its character as its third element; one for another character (or

@@ -440,6 +440,23 @@ TEST_F(ChatScreen, AGaugeFilledWithNoChatOpenKeepsItsGiftUntilTheChatOpens) {
   OpenChat("Rin");
   Frames(3);
   EXPECT_FALSE(Shown("FavorRewardUi")) << "a collected gift is not offered again";
+
+  // Two gauges filled in the background: one window per gift.
+  UiManager::Instance().CloseWindow("ChattingUi", true);
+  Frames(2);
+  RoleManager::Instance().ProveFavor("Rin", 100, true);
+  RoleManager::Instance().ProveFavor("Rin", 100, true);
+  ASSERT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 2);
+  OpenChat("Rin");
+  for (int gift = 0; gift < 2; ++gift) {
+    Frames(3);
+    ASSERT_TRUE(Shown("FavorRewardUi")) << "gift " << gift;
+    UiManager::Instance().Find("FavorRewardUi")->node().Find("CollectBtn")->GetComponent<engine::Button>()->Click();
+  }
+  Frames(3);
+  EXPECT_FALSE(Shown("FavorRewardUi"));
+  EXPECT_EQ(User().Gem(), 6);
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 0);
 }
 
 TEST_F(ChatScreen, APaidChoiceIsNeverChargedAgainAfterAKill) {
