@@ -53,12 +53,62 @@ SDL_Vertex EdgePoint(const SDL_Vertex& p, const SDL_Vertex& q, int k, int n) {
   return Mix(p, q, p, 1.0 - t, t, 0.0);
 }
 
+bool SameColor(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Whether triangles t and t + 1 are what SDL's software renderer draws as one scaled copy of
+// the texture instead of rasterising them: an upright rectangle in one colour, split along
+// its top-left to bottom-right diagonal, whose texture runs with it (u with x, v with y).
+bool CopiedAsRectangle(const SDL_Vertex* verts, const int* tri) {
+  const int* first = tri;
+  const int* second = tri + 3;
+  int corners[4];
+  int count = 0;
+  for (int k = 0; k < 6; ++k) {
+    const int v = tri[k];
+    if (std::find(corners, corners + count, v) == corners + count) {
+      if (count == 4) return false;
+      corners[count++] = v;
+    }
+  }
+  if (count != 4) return false;
+  float minX = verts[corners[0]].position.x, maxX = minX, minY = verts[corners[0]].position.y, maxY = minY;
+  for (int v : corners) {
+    minX = std::min(minX, verts[v].position.x);
+    maxX = std::max(maxX, verts[v].position.x);
+    minY = std::min(minY, verts[v].position.y);
+    maxY = std::max(maxY, verts[v].position.y);
+  }
+  if (minX == maxX || minY == maxY) return false;
+  int topLeft = -1, bottomRight = -1;
+  for (int v : corners) {
+    const SDL_Vertex& p = verts[v];
+    if ((p.position.x != minX && p.position.x != maxX) || (p.position.y != minY && p.position.y != maxY)) return false;
+    if (!SameColor(p.color, verts[corners[0]].color)) return false;
+    if (p.tex_coord.x < 0 || p.tex_coord.x > 1 || p.tex_coord.y < 0 || p.tex_coord.y > 1) return false;
+    for (int w : corners) {
+      const SDL_Vertex& q = verts[w];
+      if (p.position.x == q.position.x && p.tex_coord.x != q.tex_coord.x) return false;
+      if (p.position.y == q.position.y && p.tex_coord.y != q.tex_coord.y) return false;
+    }
+    if (p.position.x == minX && p.position.y == minY) topLeft = v;
+    if (p.position.x == maxX && p.position.y == maxY) bottomRight = v;
+  }
+  if (topLeft < 0 || bottomRight < 0) return false;
+  auto holds = [](const int* t, int v) { return t[0] == v || t[1] == v || t[2] == v; };
+  return holds(first, topLeft) && holds(first, bottomRight) && holds(second, topLeft) && holds(second, bottomRight);
+}
+
 }  // namespace
 
 int SoftwareSplitsPerEdge(const SDL_Vertex* verts, size_t vertCount, const int* indices, size_t indexCount, int texW,
                           int texH) {
   for (size_t i = 0; i < indexCount; ++i)
     if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertCount) return 1;
+  // Upright rectangles are copied, not rasterised; splitting them would only send their
+  // pieces to the rasteriser.
+  bool allCopied = indexCount % 6 == 0;
+  for (size_t i = 0; allCopied && i + 5 < indexCount; i += 6) allCopied = CopiedAsRectangle(verts, indices + i);
+  if (allCopied) return 1;
   double worst = 0;
   for (size_t i = 0; i + 2 < indexCount; i += 3) {
     const SDL_Vertex& a = verts[indices[i]];
@@ -97,12 +147,14 @@ void SplitTriangles(const SDL_Vertex* verts, const int* indices, size_t indexCou
       outVerts.push_back(v);
       return slot;
     };
+    // Same winding as the original: (i, j), (i+1, j), (i, j+1) mirrors a, b, c. All pieces
+    // pointing one way come first, then the others, so no two consecutive pieces share an
+    // edge: SDL would take such a pair for a rectangle to copy and get an upright one wrong.
     for (int j = 0; j < n; ++j)
-      for (int i = 0; i + j < n; ++i) {
-        // Same winding as the original: (i, j), (i+1, j), (i, j+1) mirrors a, b, c.
-        outIndices.insert(outIndices.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
-        if (i + j + 1 < n) outIndices.insert(outIndices.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
-      }
+      for (int i = 0; i + j < n; ++i) outIndices.insert(outIndices.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i + j + 1 < n; ++i)
+        outIndices.insert(outIndices.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
   }
 }
 

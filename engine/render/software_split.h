@@ -18,14 +18,16 @@ namespace engine {
 constexpr double kSoftwareRasterLimit = 1073741824.0;
 
 // How many pieces per edge every triangle of a triangle list needs so that the largest one
-// stays under the limit on a texW × texH texture: 1 when none overflows, and 1 when an index
+// stays under the limit on a texW × texH texture: 1 when none overflows, when the list is
+// made of upright rectangles only (SDL copies those without rasterising), and when an index
 // is out of range (SDL then rejects the list with its own error).
 int SoftwareSplitsPerEdge(const SDL_Vertex* verts, size_t vertCount, const int* indices, size_t indexCount, int texW,
                           int texH);
 
 // Replaces every triangle by n × n smaller ones (n pieces per edge) into outVerts/outIndices
 // (cleared first). A point on an edge shared by two triangles comes out bit-identical from
-// both, so neighbours meet without cracks or double-drawn pixels.
+// both, so neighbours meet without cracks or double-drawn pixels. No two consecutive pieces
+// share an edge, so SDL never mistakes a pair of them for a rectangle to copy.
 void SplitTriangles(const SDL_Vertex* verts, const int* indices, size_t indexCount, int n,
                     std::vector<SDL_Vertex>& outVerts, std::vector<int>& outIndices);
 

@@ -284,12 +284,16 @@ TEST(Renderer, LargeRotatedPicturesDrawTheirOwnPixelsInSoftware) {
   struct Case {
     int texW, texH;
     RotatedQuad quad;
+    bool withRotatedNeighbour = false;  // a small rotated quad (off the frame) in the same command
   };
   const Case cases[] = {
       {400, 700, {540, 960, 400, 700, 45}},      // small enough to draw whole
       {720, 1262, {540, 960, 720, 1262, 15}},
       {727, 1274, {540, 960, 1090, 1911, -8}},  // scaled up 1.5×, partly off the frame
       {727, 1274, {540, 960, 500, 876, 30}},
+      {727, 1274, {540, 960, 1098, 1924, 0}},  // upright, covering the frame (a chat background)
+      {727, 1274, {540, 960, 1098, 1924, 0}, true},
+      {727, 1274, {540, 960, 1098, 1924, 90}},
   };
   RendererOptions o;
   o.deviceWidth = 1080;
@@ -301,13 +305,21 @@ TEST(Renderer, LargeRotatedPicturesDrawTheirOwnPixelsInSoftware) {
     DrawList list;
     const Vec2 corners[4] = {c.quad.Corner(-1, -1), c.quad.Corner(1, -1), c.quad.Corner(1, 1), c.quad.Corner(-1, 1)};
     list.AddQuad(tex, corners, {0, 0}, {1, 1}, Color::White());
+    if (c.withRotatedNeighbour) {
+      const RotatedQuad away{-200, -200, 100, 100, 20};
+      const Vec2 small[4] = {away.Corner(-1, -1), away.Corner(1, -1), away.Corner(1, 1), away.Corner(-1, 1)};
+      list.AddQuad(tex, small, {0, 0}, {1, 1}, Color::White());
+      ASSERT_EQ(list.commands().size(), 1u);
+    }
     r->Render(list);
     SDL_Surface* frame = r->CaptureFrame();
     ASSERT_NE(frame, nullptr);
     const Comparison cmp = CompareWithCpu(frame, *tex, c.quad);
     SDL_FreeSurface(frame);
     const std::string what = std::to_string(c.texW) + "x" + std::to_string(c.texH) + " as " +
-                             std::to_string(static_cast<int>(c.quad.w)) + "x" + std::to_string(static_cast<int>(c.quad.h));
+                             std::to_string(static_cast<int>(c.quad.w)) + "x" + std::to_string(static_cast<int>(c.quad.h)) +
+                             " at " + std::to_string(static_cast<int>(c.quad.degrees)) + "°" +
+                             (c.withRotatedNeighbour ? " with a rotated neighbour" : "");
     EXPECT_GT(cmp.compared, 100000) << what;
     EXPECT_LT(cmp.wrong, cmp.compared / 1000) << what << ": " << cmp.wrong << " of " << cmp.compared << " pixels differ";
   }
