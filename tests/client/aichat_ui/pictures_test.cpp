@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "chat_screen_fixture.h"
+#include "client/ui/face_framing_check.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/level_up_ui_ctl.h"
 #include "engine/skeleton/skeleton_animation.h"
@@ -242,6 +243,12 @@ TEST_F(Pictures, TheHeaderShowsLevelAndProgress) {
   ASSERT_TRUE(Settled());
   Step();
   EXPECT_NEAR(bar->fillAmount, 17.f / 30.f * 0.77f + 0.11f, 1e-4) << "Curious adds 2";
+  // The avatar frames the card picture's face.
+  engine::Node* avatar = At("AIProgressAvatar/AvatarFrame/Avatar");
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_TRUE(Until([&] { return avatar->GetComponent<engine::Image>()->sprite != nullptr; }));
+  Step();
+  solvane::testing::ExpectFaceFramed(*avatar, *At("AIProgressAvatar/AvatarFrame"), "AI chat header");
 }
 
 TEST_F(Pictures, TheDevelopmentShortcutAppliesHappy) {
