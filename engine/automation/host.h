@@ -51,6 +51,8 @@ class AutomationHost {
   // The clock waits and time-outs count in: engine seconds, still running while the app is
   // in the background (its engine time stands still then).
   virtual double Now() { return Time().time; }
+  // Picture and text loads the app has started and not yet finished (0 when it counts none).
+  virtual int LoadsInFlight() { return 0; }
   // Replaces an input field's text at once, as a paste does. False when `node` has none.
   virtual bool SetFieldText(Node& node, const std::string& text) {
     (void)node, (void)text;

@@ -44,6 +44,7 @@ ScenarioRunner::Status ScenarioRunner::Step() {
       _started = true;
       _startTime = _host.Now();
       _dragPhase = 0;
+      _idleFrames = 0;
     }
     bool done = Execute(c);
     if (_status != Status::Running) break;
@@ -288,6 +289,15 @@ bool ScenarioRunner::Execute(const Command& c) {
       if (!n->activeInHierarchy()) return Fail("the node is inactive");
       if (!_host.SetFieldText(*n, c.op == Op::SetText ? c.text : std::string{})) return Fail("the node has no input field");
       return true;
+    }
+
+    case Op::WaitLoaded: {
+      const int loading = _host.LoadsInFlight();
+      _idleFrames = loading > 0 ? 0 : _idleFrames + 1;
+      if (_idleFrames >= kLoadedSettleFrames) return true;
+      if (elapsed >= c.timeout)
+        return Fail("still loading after " + std::to_string(c.timeout) + " s (" + std::to_string(loading) + " in flight)");
+      return false;
     }
 
     case Op::WaitNoWindow:

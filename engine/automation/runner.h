@@ -47,6 +47,7 @@ class ScenarioRunner {
   Vec2 _dragFrom, _dragTo;
   Vec2 _dragLast;
   int _dragPhase = 0;
+  int _idleFrames = 0;  // wait-loaded: frames in a row with nothing loading
   // A pointer held by `press` until `release`; `move` goes from _moveFrom to _moveTo.
   std::optional<Vec2> _held;
   Vec2 _moveFrom, _moveTo;

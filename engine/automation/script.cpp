@@ -89,6 +89,7 @@ ParseResult ParseScript(std::string_view text) {
       {"server", Op::Server},
       {"relaunch", Op::Relaunch},
       {"kill", Op::Kill},
+      {"wait-loaded", Op::WaitLoaded},
   };
   ParseResult result;
   Script script;
@@ -181,6 +182,14 @@ ParseResult ParseScript(std::string_view text) {
         c.seconds = *h;
         break;
       }
+      case Op::WaitLoaded:
+        c.timeout = kWaitLoadedTimeout;
+        if (!rest.empty()) {
+          auto t = Number(NextWord(rest));
+          if (!t || *t < 0 || !rest.empty()) return fail("expected: wait-loaded [TIMEOUT]");
+          c.timeout = *t;
+        }
+        break;
       case Op::Restart:
       case Op::Release:
       case Op::Background:

@@ -40,7 +40,15 @@ enum class Op {
   Server,          // server stop | server start
   Relaunch,        // relaunch  (clean quit, then a new process)
   Kill,            // kill      (abrupt end without saving, then a new process)
+  WaitLoaded,      // wait-loaded [TIMEOUT]  (no picture or text load in flight)
 };
+
+// wait-loaded's default time-out, engine seconds: pictures load in real time, which at a
+// high --speed is many engine seconds.
+constexpr double kWaitLoadedTimeout = 60;
+// Frames in a row with nothing loading before wait-loaded holds (a load that leads to the
+// next, one frame later, is not taken for the end).
+constexpr int kLoadedSettleFrames = 10;
 
 struct Command {
   Op op = Op::Wait;

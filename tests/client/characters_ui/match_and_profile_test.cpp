@@ -304,7 +304,9 @@ TEST_F(MatchScreens, AFaceStillLoadingForAnEarlierCharacterIsDropped) {
   auto* face = avatarNode->Find("AvatarImage")->GetComponent<engine::Image>();
   avatar->Init("Rin", true);
   avatar->Init("Mei", true);  // a recycled row, given to a character without a picture
+  EXPECT_EQ(LoadManager::LoadsInFlight(), 2) << "both faces are loading (what a scenario's wait-loaded waits for)";
   Frames(3);
+  EXPECT_EQ(LoadManager::LoadsInFlight(), 0);
   EXPECT_EQ(face->sprite, nullptr) << "Rin's face must not turn up on Mei's row";
   avatar->Init("Rin", true);
   Frames(3);

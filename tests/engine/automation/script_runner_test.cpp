@@ -90,7 +90,8 @@ TEST(ScenarioScript, BadLinesAreReportedWithTheirNumber) {
                  Case{"restart now\n", 1}, Case{"wait-window W soon\n", 1}, Case{"move 10\n", 1},
                  Case{"release A\n", 1}, Case{"scroll A\n", 1}, Case{"scroll A 1 2\n", 1}, Case{"config Key\n", 1},
                  Case{"server restart\n", 1}, Case{"server\n", 1}, Case{"kill -9\n", 1}, Case{"relaunch x\n", 1},
-                 Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1}}) {
+                 Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1},
+                 Case{"wait-loaded soon\n", 1}, Case{"wait-loaded 5 6\n", 1}}) {
     auto r = ParseScript(k.text);
     ASSERT_TRUE(r.error) << k.text;
     EXPECT_EQ(r.error->line, k.line) << k.text;
@@ -153,6 +154,8 @@ struct FakeHost : AutomationHost {
     relaunched = next;
     relaunchClean = clean;
   }
+  int loads = 0;  // picture and text loads in flight
+  int LoadsInFlight() override { return loads; }
 };
 
 ScenarioRunner::Status RunFrames(ScenarioRunner& r, int frames, double dt = 0.1) {
@@ -314,4 +317,31 @@ TEST(ScenarioRunner, RelaunchAndKillContinueAtTheNextLine) {
     EXPECT_EQ(host.relaunchClean, std::string(word) == "relaunch");
     engine::WallClock::Reset();
   }
+}
+
+TEST(ScenarioRunner, WaitLoadedHoldsOnceNothingHasLoadedForSeveralFrames) {
+  auto parsed = ParseScript("wait-loaded\nwait-loaded 2\n");
+  ASSERT_TRUE(parsed.script) << parsed.error->message;
+  EXPECT_EQ(parsed.script->commands[0].op, Op::WaitLoaded);
+  EXPECT_EQ(parsed.script->commands[0].timeout, kWaitLoadedTimeout);
+  EXPECT_EQ(parsed.script->commands[1].timeout, 2);
+
+  FakeHost host;
+  host.root->AddChild("Win");
+  ScenarioRunner r(std::move(*ParseScript("wait-loaded 30\nexpect-window Win\n").script), host);
+  host.loads = 2;  // the card picture and its figure
+  EXPECT_EQ(RunFrames(r, 5), ScenarioRunner::Status::Running);
+  host.loads = 0;  // a gap of a few frames before the next picture starts loading
+  EXPECT_EQ(RunFrames(r, kLoadedSettleFrames - 2), ScenarioRunner::Status::Running);
+  host.loads = 1;
+  EXPECT_EQ(RunFrames(r, 3), ScenarioRunner::Status::Running) << "a load started again: not done yet";
+  host.loads = 0;
+  EXPECT_EQ(RunFrames(r, kLoadedSettleFrames - 1), ScenarioRunner::Status::Running);
+  EXPECT_EQ(RunFrames(r, 3), ScenarioRunner::Status::Passed) << r.failure();
+
+  host.loads = 1;  // a load that never ends
+  ScenarioRunner stuck(std::move(*ParseScript("wait-loaded 1\n").script), host);
+  EXPECT_EQ(RunFrames(stuck, 30), ScenarioRunner::Status::Failed);
+  EXPECT_NE(stuck.failure().find("still loading after"), std::string::npos) << stuck.failure();
+  EXPECT_NE(stuck.failure().find("1 in flight"), std::string::npos) << stuck.failure();
 }
