@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/resource_manager.h"
+#include "screens_fixture.h"
 
 using namespace solvane;
 
@@ -50,8 +50,11 @@ TEST(AvatarFraming, TheCropsCentreFillsTheFrameAndStaysInsideThePicture) {
   EXPECT_EQ(none.max.y, 1);
 }
 
-TEST(AvatarFraming, CropsComeFromTheFramingData) {
-  ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
+namespace {
+class AvatarFramingData : public solvane::testing::ScreensFixture {};
+}  // namespace
+
+TEST_F(AvatarFramingData, CropsComeFromTheFramingData) {
   const FaceCrop standard = FaceCropFor("avatar_Mei");
   EXPECT_EQ(standard, (FaceCrop{0.5f, 0.455f, 0.74f})) << "pictures without an entry take the default";
   const FaceCrop kira = FaceCropFor("avatar_Kira");
