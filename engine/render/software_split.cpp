@@ -104,11 +104,6 @@ int SoftwareSplitsPerEdge(const SDL_Vertex* verts, size_t vertCount, const int* 
                           int texH) {
   for (size_t i = 0; i < indexCount; ++i)
     if (indices[i] < 0 || static_cast<size_t>(indices[i]) >= vertCount) return 1;
-  // Upright rectangles are copied, not rasterised; splitting them would only send their
-  // pieces to the rasteriser.
-  bool allCopied = indexCount % 6 == 0;
-  for (size_t i = 0; allCopied && i + 5 < indexCount; i += 6) allCopied = CopiedAsRectangle(verts, indices + i);
-  if (allCopied) return 1;
   double worst = 0;
   for (size_t i = 0; i + 2 < indexCount; i += 3) {
     const SDL_Vertex& a = verts[indices[i]];
@@ -118,6 +113,11 @@ int SoftwareSplitsPerEdge(const SDL_Vertex* verts, size_t vertCount, const int* 
     worst = std::max(worst, FixedPointArea(a, b, c) * reach);
   }
   if (worst < kSoftwareRasterLimit) return 1;
+  // Upright rectangles are copied, not rasterised; splitting them would only send their
+  // pieces to the rasteriser.
+  bool allCopied = indexCount % 6 == 0;
+  for (size_t i = 0; allCopied && i + 5 < indexCount; i += 6) allCopied = CopiedAsRectangle(verts, indices + i);
+  if (allCopied) return 1;
   // n pieces per edge divide the area by n²; the texel reach of a piece is no larger.
   const int n = static_cast<int>(std::ceil(std::sqrt(worst / kSoftwareRasterLimit)));
   return std::clamp(n, 2, kMaxSplitsPerEdge);

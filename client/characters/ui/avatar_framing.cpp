@@ -40,7 +40,8 @@ bool ReadCrop(const nlohmann::json& j, FaceCrop& base) {
 }  // namespace
 
 FaceAnchors FaceAnchorsFor(const FaceCrop& crop, engine::Vec2 picture, engine::Vec2 frame) {
-  if (picture.x <= 0 || picture.y <= 0 || frame.x <= 0 || frame.y <= 0) return {{0, 0}, {1, 1}};
+  if (picture.x <= 0 || picture.y <= 0) return {{0, 0}, {1, 1}};
+  if (frame.x <= 0 || frame.y <= 0) frame = {1, 1};  // not laid out yet: avatars are square
   // The crop in picture pixels: its width as given, its height from the frame's proportions,
   // both no larger than the picture.
   float cropW = std::clamp(crop.width, 0.01f, 1.f) * picture.x;

@@ -34,7 +34,7 @@ struct FaceCrop {
 // Anchors of the picture's node inside its frame (fractions of the frame, y up) that show
 // `crop` of a picture of `picture` pixels in a frame of `frame` canvas units. The crop is
 // kept inside the picture: a face near an edge moves off centre rather than showing the
-// frame's background.
+// frame's background. A frame without a size yet counts as square.
 struct FaceAnchors {
   engine::Vec2 min, max;
 };

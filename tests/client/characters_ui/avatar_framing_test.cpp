@@ -48,6 +48,9 @@ TEST(AvatarFraming, TheCropsCentreFillsTheFrameAndStaysInsideThePicture) {
   const FaceAnchors none = FaceAnchorsFor({}, {0, 0}, {100, 100});
   EXPECT_EQ(none.min.x, 0);
   EXPECT_EQ(none.max.y, 1);
+  const FaceAnchors unsized = FaceAnchorsFor({}, kCard, {0, 0}), square = FaceAnchorsFor({}, kCard, {160, 160});
+  EXPECT_NEAR(unsized.min.y, square.min.y, 1e-5) << "a frame not laid out yet counts as square";
+  EXPECT_NEAR(unsized.max.x, square.max.x, 1e-5);
 }
 
 namespace {
