@@ -34,6 +34,7 @@ enum class Op {
   SetText,         // set-text PATH TEXT
   ClearText,       // clear-text PATH
   WaitNoWindow,    // wait-no-window NAME [TIMEOUT]
+  WaitPicture,     // wait-picture PATH [TIMEOUT]
   Background,      // background
   Foreground,      // foreground
   Config,          // config KEY VALUE
