@@ -75,7 +75,9 @@ class Application : public automation::AutomationHost {
   void Restart() override;
   double Now() override { return _scriptClock; }
   int LoadsInFlight() override { return _loadCounter ? _loadCounter() : 0; }
+  double RealNow() override;
   bool SetFieldText(Node& node, const std::string& text) override;
+  bool ShowsPicture(Node& node) override;
   void SetBackground(bool background) override;
   bool SetConfig(const std::string& key, const std::string& value, std::string& why) override;
   bool ControlServer(const std::string& action, std::string& why) override;

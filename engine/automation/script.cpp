@@ -83,6 +83,7 @@ ParseResult ParseScript(std::string_view text) {
       {"set-text", Op::SetText},
       {"clear-text", Op::ClearText},
       {"wait-no-window", Op::WaitNoWindow},
+      {"wait-picture", Op::WaitPicture},
       {"background", Op::Background},
       {"foreground", Op::Foreground},
       {"config", Op::Config},
@@ -123,6 +124,7 @@ ParseResult ParseScript(std::string_view text) {
       }
       case Op::WaitWindow:
       case Op::WaitNoWindow:
+      case Op::WaitPicture:
       case Op::WaitActive: {
         c.path = std::string(NextWord(rest));
         if (c.path.empty()) return fail("expected a window name or path");

@@ -34,6 +34,7 @@ enum class Op {
   SetText,         // set-text PATH TEXT
   ClearText,       // clear-text PATH
   WaitNoWindow,    // wait-no-window NAME [TIMEOUT]
+  WaitPicture,     // wait-picture PATH [TIMEOUT]
   Background,      // background
   Foreground,      // foreground
   Config,          // config KEY VALUE
@@ -43,9 +44,8 @@ enum class Op {
   WaitLoaded,      // wait-loaded [TIMEOUT]  (no picture or text load in flight)
 };
 
-// wait-loaded's default time-out, engine seconds: pictures load in real time, which at a
-// high --speed is many engine seconds.
-constexpr double kWaitLoadedTimeout = 60;
+// wait-loaded's default time-out, seconds (engine and real, as every time-out).
+constexpr double kWaitLoadedTimeout = 30;
 // Frames in a row with nothing loading before wait-loaded holds (a load that leads to the
 // next, one frame later, is not taken for the end).
 constexpr int kLoadedSettleFrames = 10;
