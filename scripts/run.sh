@@ -29,12 +29,13 @@ fi
 ARGS=(--data "$DATA")
 [ -n "$SERVER_URL" ] && ARGS+=(--server "$SERVER_URL/")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # No display: play the onboarding scenario headless against the running server instead,
-  # and leave a screenshot of the main screen.
+  # No display: play a new player's first look headless against the running server instead
+  # (onboarding, the daily reward), and leave a screenshot of the main screen taken once its
+  # pictures have loaded. Extra arguments (e.g. --device tablet) go to the app here too.
   demo=$(mktemp -d)
   echo "No display found: running a headless demo (onboarding) instead."
   SDL_VIDEODRIVER=offscreen "$BIN/solvane" --headless --data "$demo" ${SERVER_URL:+--server "$SERVER_URL/"} \
-    --script tests/e2e/onboarding.scn --speed 20 --screenshot-on-exit "$demo/main.png"
+    --script tests/e2e/first-look.scn --speed 20 --screenshot-on-exit "$demo/main.png" "$@"
   echo "Screenshot of the main screen: $demo/main.png"
   echo "For the window, run scripts/run.sh from a desktop session (or under xvfb-run)."
   exit 0

@@ -10,6 +10,18 @@ namespace solvane {
 namespace fs = std::filesystem;
 
 namespace {
+// Process-wide, so a load cancelled after the manager was replaced (a restart) still counts
+// itself out.
+int gLoadsInFlight = 0;
+
+// Counts one load for as long as it lives (also when its task is cancelled). Main thread.
+struct InFlight {
+  InFlight() { ++gLoadsInFlight; }
+  ~InFlight() { --gLoadsInFlight; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 // The first file in `folder` (searched recursively) whose name without extension is `address`.
 std::optional<fs::path> FindByAddress(const std::string& folder, const std::string& address) {
   std::error_code ec;
@@ -21,6 +33,8 @@ std::optional<fs::path> FindByAddress(const std::string& folder, const std::stri
   return std::nullopt;
 }
 }  // namespace
+
+int LoadManager::LoadsInFlight() { return gLoadsInFlight; }
 
 void LoadManager::UseFolder(const std::string& folder) {
   _folder = folder;
@@ -42,6 +56,7 @@ void LoadManager::UseFolder(const std::string& folder) {
 }
 
 engine::Task<std::optional<std::string>> LoadManager::LoadTextAsync(std::string address, std::string package) {
+  InFlight counted;
   if (!_source.loadText) {
     engine::Log::Error("no asset source for package {} (loading {})", package, address);
     co_return std::nullopt;
@@ -52,6 +67,7 @@ engine::Task<std::optional<std::string>> LoadManager::LoadTextAsync(std::string 
 }
 
 engine::Task<engine::TexturePtr> LoadManager::LoadPictureAsync(std::string address, std::string package) {
+  InFlight counted;
   if (!_source.loadPicture) {
     engine::Log::Error("no asset source for package {} (loading {})", package, address);
     co_return nullptr;

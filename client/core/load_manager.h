@@ -39,6 +39,10 @@ class LoadManager : public SingletonClass<LoadManager> {
   // The picture at `address`; nullptr (logged) when it is missing or unreadable.
   engine::Task<engine::TexturePtr> LoadPictureAsync(std::string address, std::string package = kPackageName);
 
+  // Loads started and not yet finished (texts and pictures), in this process: the screen is
+  // complete, as far as package assets go, when this is 0.
+  static int LoadsInFlight();
+
   template <typename T>
   engine::Task<T> LoadDataModelFromJson(std::string jsonAddress) {
     std::optional<std::string> text = co_await LoadTextAsync(jsonAddress);

@@ -26,6 +26,7 @@
 #include "engine/scene/scene.h"
 #include "engine/task/scheduler.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -290,6 +291,13 @@ bool Application::Screenshot(const std::string& path) {
 }
 
 std::string Application::DumpTree() { return DumpSceneTree(); }
+
+bool Application::ShowsPicture(Node& node) {
+  auto* image = node.GetComponent<Image>();
+  return image && image->sprite;
+}
+
+double Application::RealNow() { return RealClock::Now(); }
 
 bool Application::SetFieldText(Node& node, const std::string& text) {
   auto* field = node.GetComponent<InputField>();

@@ -60,6 +60,8 @@ class Application : public automation::AutomationHost {
   // when the key or value is refused.
   using ConfigHook = std::function<bool(const std::string& key, const std::string& value, std::string& why)>;
   void SetConfigHook(ConfigHook hook) { _configHook = std::move(hook); }
+  // Tells a scenario's `wait-loaded` how many picture and text loads are in flight.
+  void SetLoadCounter(std::function<int()> counter) { _loadCounter = std::move(counter); }
 
   // AutomationHost
   Node* FindWindow(std::string_view name) override;
@@ -72,7 +74,10 @@ class Application : public automation::AutomationHost {
   std::string DumpTree() override;
   void Restart() override;
   double Now() override { return _scriptClock; }
+  int LoadsInFlight() override { return _loadCounter ? _loadCounter() : 0; }
+  double RealNow() override;
   bool SetFieldText(Node& node, const std::string& text) override;
+  bool ShowsPicture(Node& node) override;
   void SetBackground(bool background) override;
   bool SetConfig(const std::string& key, const std::string& value, std::string& why) override;
   bool ControlServer(const std::string& action, std::string& why) override;
@@ -93,6 +98,7 @@ class Application : public automation::AutomationHost {
   std::function<Node*(std::string_view)> _windowResolver;
   std::function<void()> _resetHook;
   ConfigHook _configHook;
+  std::function<int()> _loadCounter;
   double _fixedAccumulator = 0;
   double _scriptClock = 0;  // engine seconds, counting on while paused (see Now)
   double _paceClock = 0;    // frame seconds, unscaled and counting while paused (headless pacing)

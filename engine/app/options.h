@@ -32,7 +32,7 @@ struct AppOptions {
   bool help = false;
   // --set KEY=VALUE: configuration values overriding the configuration file, in order.
   std::vector<std::pair<std::string, std::string>> settings;
-  double downloadRate = 0;     // content downloads at most this many bytes a second (0: no limit)
+  double downloadRate = 0;     // each downloaded file at most this many bytes a second (0: no limit)
   std::string serverControl;   // scenarios: a program run as `PROGRAM stop|start` by `server`
   int scriptFrom = 0;          // scenarios: run the script from this line (a relaunch goes on)
   double clockShiftHours = 0;  // the wall clock starts moved forward by this much

@@ -51,9 +51,18 @@ class AutomationHost {
   // The clock waits and time-outs count in: engine seconds, still running while the app is
   // in the background (its engine time stands still then).
   virtual double Now() { return Time().time; }
+  // Real seconds (any origin). Time-outs expire only once they passed in both clocks.
+  virtual double RealNow() { return Now(); }
+  // Picture and text loads the app has started and not yet finished (0 when it counts none).
+  virtual int LoadsInFlight() { return 0; }
   // Replaces an input field's text at once, as a paste does. False when `node` has none.
   virtual bool SetFieldText(Node& node, const std::string& text) {
     (void)node, (void)text;
+    return false;
+  }
+  // The node's image shows a picture (it has an image component with a picture loaded).
+  virtual bool ShowsPicture(Node& node) {
+    (void)node;
     return false;
   }
   // Focus lost and paused (true), or resumed and focused again (false).

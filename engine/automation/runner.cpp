@@ -1,6 +1,7 @@
 #include "engine/automation/runner.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -43,7 +44,11 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     if (!_started) {
       _started = true;
       _startTime = _host.Now();
+      _startReal = _host.RealNow();
+      _lastCentre.reset();
+      _reachableSince.reset();
       _dragPhase = 0;
+      _idleFrames = 0;
     }
     bool done = Execute(c);
     if (_status != Status::Running) break;
@@ -58,6 +63,32 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     if (yields) break;
   }
   return _status;
+}
+
+bool ScenarioRunner::TimedOut(const Command& c) const {
+  return _host.Now() - _startTime >= c.timeout && _host.RealNow() - _startReal >= c.timeout;
+}
+
+int ScenarioRunner::ReadyForPointer(const Command& c, Node*& n) {
+  n = Resolve(_host, c.path);
+  std::string why = "no such node";
+  if (n && Reachable(*n, why)) {
+    Vec2 at = _host.ScreenCenter(*n);
+    const bool still = _lastCentre && std::abs(at.x - _lastCentre->x) < 0.5f && std::abs(at.y - _lastCentre->y) < 0.5f;
+    _lastCentre = at;
+    if (!_reachableSince) _reachableSince = std::pair{_host.Now(), _host.RealNow()};
+    // Something that never comes to rest (a bobbing button) is taken where it is after a while.
+    const bool restless = _host.Now() - _reachableSince->first >= kSettleSeconds &&
+                          _host.RealNow() - _reachableSince->second >= kSettleSeconds;
+    return still || restless ? 1 : 0;
+  }
+  _lastCentre.reset();
+  _reachableSince.reset();
+  if (TimedOut(c)) {
+    Fail(why);
+    return -1;
+  }
+  return 0;
 }
 
 bool ScenarioRunner::Reachable(Node& n, std::string& why) {
@@ -100,13 +131,13 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::WaitWindow:
       if (_host.IsWindowShown(c.path)) return true;
-      if (elapsed >= c.timeout) return Fail("window not shown within " + std::to_string(c.timeout) + " s");
+      if (TimedOut(c)) return Fail("window not shown within " + std::to_string(c.timeout) + " s");
       return false;
 
     case Op::WaitActive: {
       Node* n = resolve();
       if (n && n->activeInHierarchy()) return true;
-      if (elapsed >= c.timeout) return Fail(n ? "still inactive after the time-out" : "no such node after the time-out");
+      if (TimedOut(c)) return Fail(n ? "still inactive after the time-out" : "no such node after the time-out");
       return false;
     }
 
@@ -114,15 +145,15 @@ bool ScenarioRunner::Execute(const Command& c) {
       Node* n = resolve();
       std::optional<std::string> t = n ? _host.NodeText(*n) : std::nullopt;
       if (t && t->find(c.text) != std::string::npos) return true;
-      if (elapsed >= c.timeout)
+      if (TimedOut(c))
         return Fail(n ? "text is \"" + t.value_or("") + "\" after the time-out" : "no such node after the time-out");
       return false;
     }
 
     case Op::Click:
     case Op::Type: {
-      Node* n = resolve();
-      if (!n) return Fail("no such node");
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
       std::string why;
       if (!PressAt(*n, c, why)) return Fail(why);
       if (c.op == Op::Type) {
@@ -136,15 +167,12 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::Drag: {
       if (_dragPhase == 0) {
-        Node* n = resolve();
-        if (!n) return Fail("no such node");
-        if (!n->activeInHierarchy()) return Fail("the node is inactive");
+        Node* n = nullptr;
+        if (ReadyForPointer(c, n) <= 0) return false;
         float ppu = _host.PixelsPerCanvasUnit();
         _dragFrom = _host.ScreenCenter(*n);
         _dragTo = _dragFrom + Vec2{c.dx * ppu, -c.dy * ppu};
-        Node* hit = _host.HitTest(_dragFrom);
-        if (!hit || (hit != n && !hit->IsDescendantOf(n)))
-          return Fail(hit ? "another node takes the hit (" + hit->Path() + ")" : "nothing takes the hit at its centre");
+        _actStart = _host.Now();
         InputEvent down;
         down.type = InputType::PointerDown;
         down.position = _dragFrom;
@@ -153,7 +181,7 @@ bool ScenarioRunner::Execute(const Command& c) {
         _dragPhase = 1;
         return false;
       }
-      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, elapsed / c.seconds));
+      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, (_host.Now() - _actStart) / c.seconds));
       Vec2 p = Lerp(_dragFrom, _dragTo, t);
       InputEvent move;
       move.type = InputType::PointerMove;
@@ -229,10 +257,8 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::Press: {
       if (_held) return Fail("the pointer is already held (release it first)");
-      Node* n = resolve();
-      if (!n) return Fail("no such node");
-      std::string why;
-      if (!Reachable(*n, why)) return Fail(why);
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
       InputEvent down;
       down.type = InputType::PointerDown;
       down.position = _host.ScreenCenter(*n);
@@ -269,10 +295,8 @@ bool ScenarioRunner::Execute(const Command& c) {
     }
 
     case Op::Scroll: {
-      Node* n = resolve();
-      if (!n) return Fail("no such node");
-      std::string why;
-      if (!Reachable(*n, why)) return Fail(why);
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
       InputEvent wheel;
       wheel.type = InputType::Scroll;
       wheel.position = _host.ScreenCenter(*n);
@@ -290,10 +314,32 @@ bool ScenarioRunner::Execute(const Command& c) {
       return true;
     }
 
-    case Op::WaitNoWindow:
-      if (!_host.IsWindowShown(c.path)) return true;
-      if (elapsed >= c.timeout) return Fail("window still shown after " + std::to_string(c.timeout) + " s");
+    case Op::WaitLoaded: {
+      const int loading = _host.LoadsInFlight();
+      _idleFrames = loading > 0 ? 0 : _idleFrames + 1;
+      if (_idleFrames >= kLoadedSettleFrames) return true;
+      if (TimedOut(c))
+        return Fail("still loading after " + std::to_string(c.timeout) + " s (" + std::to_string(loading) + " in flight)");
       return false;
+    }
+
+    case Op::WaitNoWindow: {
+      // A window by name, or any node by path (a mask, a pop-up inside a window).
+      bool shown = c.path.find('/') == std::string::npos ? _host.IsWindowShown(c.path) : [&] {
+        Node* n = resolve();
+        return n && n->activeInHierarchy() && !n->IsDestroying();
+      }();
+      if (!shown) return true;
+      if (TimedOut(c)) return Fail("still shown after " + std::to_string(c.timeout) + " s");
+      return false;
+    }
+
+    case Op::WaitPicture: {
+      Node* n = resolve();
+      if (n && n->activeInHierarchy() && _host.ShowsPicture(*n)) return true;
+      if (TimedOut(c)) return Fail(!n ? "no such node after the time-out" : !n->activeInHierarchy() ? "still inactive after the time-out" : "no picture after the time-out");
+      return false;
+    }
 
     case Op::Background:
     case Op::Foreground:

@@ -83,12 +83,14 @@ ParseResult ParseScript(std::string_view text) {
       {"set-text", Op::SetText},
       {"clear-text", Op::ClearText},
       {"wait-no-window", Op::WaitNoWindow},
+      {"wait-picture", Op::WaitPicture},
       {"background", Op::Background},
       {"foreground", Op::Foreground},
       {"config", Op::Config},
       {"server", Op::Server},
       {"relaunch", Op::Relaunch},
       {"kill", Op::Kill},
+      {"wait-loaded", Op::WaitLoaded},
   };
   ParseResult result;
   Script script;
@@ -122,6 +124,7 @@ ParseResult ParseScript(std::string_view text) {
       }
       case Op::WaitWindow:
       case Op::WaitNoWindow:
+      case Op::WaitPicture:
       case Op::WaitActive: {
         c.path = std::string(NextWord(rest));
         if (c.path.empty()) return fail("expected a window name or path");
@@ -181,6 +184,14 @@ ParseResult ParseScript(std::string_view text) {
         c.seconds = *h;
         break;
       }
+      case Op::WaitLoaded:
+        c.timeout = kWaitLoadedTimeout;
+        if (!rest.empty()) {
+          auto t = Number(NextWord(rest));
+          if (!t || *t < 0 || !rest.empty()) return fail("expected: wait-loaded [TIMEOUT]");
+          c.timeout = *t;
+        }
+        break;
       case Op::Restart:
       case Op::Release:
       case Op::Background:

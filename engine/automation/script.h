@@ -34,13 +34,21 @@ enum class Op {
   SetText,         // set-text PATH TEXT
   ClearText,       // clear-text PATH
   WaitNoWindow,    // wait-no-window NAME [TIMEOUT]
+  WaitPicture,     // wait-picture PATH [TIMEOUT]
   Background,      // background
   Foreground,      // foreground
   Config,          // config KEY VALUE
   Server,          // server stop | server start
   Relaunch,        // relaunch  (clean quit, then a new process)
   Kill,            // kill      (abrupt end without saving, then a new process)
+  WaitLoaded,      // wait-loaded [TIMEOUT]  (no picture or text load in flight)
 };
+
+// wait-loaded's default time-out, seconds (engine and real, as every time-out).
+constexpr double kWaitLoadedTimeout = 30;
+// Frames in a row with nothing loading before wait-loaded holds (a load that leads to the
+// next, one frame later, is not taken for the end).
+constexpr int kLoadedSettleFrames = 10;
 
 struct Command {
   Op op = Op::Wait;

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/letterbox.h"
+#include "engine/render/software_split.h"
 #include "engine/render/surface_ops.h"
 
 namespace engine {
@@ -23,6 +24,16 @@ Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1
 std::vector<SDL_Vertex>& VertexScratch() {
   static std::vector<SDL_Vertex> v;
   return v;
+}
+
+// The pieces of a command too large for the software rasteriser.
+struct SplitScratch {
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> indices;
+};
+SplitScratch& SplitScratchBuffers() {
+  static SplitScratch s;
+  return s;
 }
 
 }  // namespace
@@ -167,8 +178,23 @@ void Renderer::Render(const DrawList& list) {
     const Texture& tex = cmd.texture ? *cmd.texture : *WhiteTexture();
     SDL_Texture* gpuTex = GpuTexture(tex, cmd.material);
     if (!gpuTex) continue;
-    if (SDL_RenderGeometry(_renderer, gpuTex, verts.data() + cmd.firstVertex, static_cast<int>(cmd.vertexCount),
-                           indices.data() + cmd.firstIndex, static_cast<int>(cmd.indexCount)) != 0) {
+    const SDL_Vertex* cmdVerts = verts.data() + cmd.firstVertex;
+    const int* cmdIndices = indices.data() + cmd.firstIndex;
+    int vertexCount = static_cast<int>(cmd.vertexCount);
+    int indexCount = static_cast<int>(cmd.indexCount);
+    if (_software) {
+      const int pieces =
+          SoftwareSplitsPerEdge(cmdVerts, cmd.vertexCount, cmdIndices, cmd.indexCount, tex.width(), tex.height());
+      if (pieces > 1) {
+        SplitScratch& split = SplitScratchBuffers();
+        SplitTriangles(cmdVerts, cmdIndices, cmd.indexCount, pieces, split.verts, split.indices);
+        cmdVerts = split.verts.data();
+        cmdIndices = split.indices.data();
+        vertexCount = static_cast<int>(split.verts.size());
+        indexCount = static_cast<int>(split.indices.size());
+      }
+    }
+    if (SDL_RenderGeometry(_renderer, gpuTex, cmdVerts, vertexCount, cmdIndices, indexCount) != 0) {
       Log::Error("renderer: drawing '{}' failed: {}", tex.name(), SDL_GetError());
       continue;
     }

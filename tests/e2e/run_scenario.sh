@@ -8,10 +8,12 @@
 # data (through server_control.sh). A neighbour SCRIPT%.scn.check.sh, when present, runs
 # afterwards with the app's data folder as its argument. Lines "# env: NAME=VALUE" set the
 # app's environment (configuration switches such as SOLVANE_VOICE_ENABLED=1); lines
-# "# app: OPTION..." add app options (such as --seed 2).
+# "# args: OPTION..." add app options (e.g. --seed 5). The app runs in the scenario's work
+# folder, so a relative `dump FILE` or `screenshot FILE` lands next to the data folder (the
+# check script finds it at "$1/../FILE").
 set -euo pipefail
 bin=$(cd "$1" && pwd)
-script=$2
+script=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -19,8 +21,10 @@ stop_server() { "$here/server_control.sh" "$work" "$bin" stop >/dev/null 2>&1 ||
 trap 'stop_server; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
 while IFS= read -r setting; do export "${setting#\# env: }"; done < <(grep '^# env: [A-Z_][A-Z0-9_]*=' "$script" || true)
-# Lines "# app: OPTION..." add options to the app's command line (a fixed --seed deals a known deck).
-while IFS= read -r line; do read -ra words <<<"${line#\# app: }"; args+=("${words[@]}"); done < <(grep '^# app: ' "$script" || true)
+while IFS= read -r line; do
+  read -r -a extra <<<"${line#\# args: }"
+  args+=("${extra[@]}")
+done < <(grep '^# args: ' "$script" || true)
 # A script whose text holds "# server: none" runs with no server at all (offline cases).
 if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
   "$here/server_control.sh" "$work" "$bin" start
@@ -31,6 +35,6 @@ if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
 elif grep -q "^# server: none" "$script"; then
   args+=(--server "http://127.0.0.1:9/")  # nothing listens there: every request is refused
 fi
-"$bin/solvane" "${args[@]}" "$@"
+(cd "$work" && "$bin/solvane" "${args[@]}" "$@")
 check="${script%.scn}.check.sh"
 if [ -x "$check" ]; then "$check" "$work/app"; fi

@@ -1,5 +1,6 @@
 // The AI chat's background: the character's picture (its card, or the standing picture in
-// use), its skeletal figure, the standing-picture browser and the level-up presentation.
+// use), its skeletal figure (over the card only), the standing-picture browser and the
+// level-up presentation.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -55,6 +56,12 @@ engine::Task<void> TintFigureIn(engine::NodeHandle figure) {
   engine::FadeTo(n->GetOrAddComponent<engine::CanvasGroup>(), 1, 0.3f);
 }
 
+// The figure is drawn for the card picture (level 1): over a standing picture of another
+// level it would be a second head, so it is shown only while the card is the picture drawn.
+void ShowFigureOver(engine::Node& root, const std::string& picture, const std::string& cardPicture) {
+  if (engine::Node* figure = root.Find("CharacterBG/Figure")) figure->SetActive(picture == cardPicture);
+}
+
 }  // namespace
 
 void AIChatUiCtl::SetUpBackground() {
@@ -75,6 +82,7 @@ void AIChatUiCtl::SetUpBackground() {
   }
   engine::Node* figure = node().Find("CharacterBG/Figure");
   if (!figure) return;
+  ShowFigureOver(node(), _currentVerticalDrawingName, RoleManager::Instance().FormatRoleAvatarSprite(_roleName));
   auto* group = figure->GetOrAddComponent<engine::CanvasGroup>();
   group->alpha = 0;
   group->blocksRaycasts = false;
@@ -115,6 +123,7 @@ engine::Task<void> AIChatUiCtl::LoadPicture(std::string name, unsigned serial) {
   }
   if (!image) co_return;
   image->SetSprite(picture, name);
+  ShowFigureOver(node(), name, roles.FormatRoleAvatarSprite(_roleName));
   image->SetNativeSize();
   engine::Vec2 size = image->NativeSize();
   Size canvas = UiManager::Instance().CanvasSize();

@@ -6,6 +6,7 @@
 #include "client/aichat/intimacy_scheme.h"
 #include "client/aichat/ui/ai_chat_ui_ctl.h"
 #include "client/characters/role_manager.h"
+#include "client/characters/ui/avatar_framing.h"
 #include "client/core/load_manager.h"
 #include "client/core/ui_util.h"
 #include "engine/task/tasks.h"
@@ -120,7 +121,7 @@ engine::Task<void> AIChatSetting::LoadAvatar(std::string roleName, std::string s
   engine::TexturePtr picture = co_await RoleManager::Instance().GetRoleCardImage(roleName);
   if (serial != _avatarSerial || !picture) co_return;
   if (engine::Node* n = node().Find("Avatar"))
-    if (auto* image = n->GetComponent<engine::Image>()) image->SetSprite(picture, sprite);
+    if (auto* image = n->GetComponent<engine::Image>()) ShowFaceInFrame(*image, picture, sprite);
 }
 
 void AIChatSetting::SetRoleAvatar(const RoleModel& roleModel) {

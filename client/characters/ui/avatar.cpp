@@ -1,6 +1,7 @@
 #include "client/characters/ui/avatar.h"
 
 #include "client/characters/role_manager.h"
+#include "client/characters/ui/avatar_framing.h"
 #include "client/core/resource_manager.h"
 #include "client/core/ui_util.h"
 #include "engine/ui/image.h"
@@ -45,12 +46,7 @@ engine::Task<void> Avatar::LoadFace(std::string roleName, uint64_t serial) {
 void Avatar::ApplyFace(const engine::TexturePtr& face) {
   engine::Image* image = ChildImage(node(), "AvatarImage");
   if (!image || !face) return;
-  image->SetSprite(face, RoleManager::Instance().FormatRoleAvatarSprite(_roleName));
-  if (face->width() <= 0 || face->height() <= 0) return;
-  engine::Node& n = image->node();
-  float ratio = static_cast<float>(face->width()) / static_cast<float>(face->height());
-  engine::Vec2 size = n.Size();
-  n.SetSize({size.x, size.x / ratio});
+  ShowFaceInFrame(*image, face, RoleManager::Instance().FormatRoleAvatarSprite(_roleName));
 }
 
 }  // namespace solvane

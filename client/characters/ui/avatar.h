@@ -3,9 +3,8 @@
 //
 // Children looked up by name under the widget's node: "AvatarImage" (an Image, the face) and
 // "RoleState/State" (an Image, the dot). The face is the character's card picture, loaded
-// asynchronously; once it arrives the image keeps the picture's proportions at the width
-// the layout gives it (its height becomes width ÷ (picture width ÷ picture height)), so a
-// tall card shows its top part inside a clipping frame.
+// asynchronously; once it arrives it is anchored inside its clipping frame so the picture's
+// face crop (avatar_framing.h) fills the frame, in the picture's own proportions.
 //
 // Init may be called again at any time (recycled list rows): a face still loading for an
 // earlier character is dropped when it arrives. A picture that cannot be loaded leaves the

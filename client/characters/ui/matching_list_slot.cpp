@@ -4,6 +4,7 @@
 
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
+#include "client/characters/ui/avatar_framing.h"
 #include "client/characters/ui/window_openers.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/timer_manager.h"
@@ -41,7 +42,7 @@ engine::Task<void> MatchingListSlot::LoadFace(std::string roleName, uint64_t ser
   engine::TexturePtr face = co_await RoleManager::Instance().GetRoleCardImage(roleName);
   if (serial != _serial || !face) co_return;
   if (engine::Node* n = node().Find("AvatarImage"))
-    if (auto* image = n->GetComponent<engine::Image>()) image->SetSprite(face, RoleManager::Instance().FormatRoleAvatarSprite(roleName));
+    if (auto* image = n->GetComponent<engine::Image>()) ShowFaceInFrame(*image, face, RoleManager::Instance().FormatRoleAvatarSprite(roleName));
 }
 
 void MatchingListSlot::OnClickSlot() {

@@ -15,6 +15,7 @@
 #include "client/story/ui/date_manager.h"
 #include "client/story/message_handler_manager.h"
 #include "client/core/layout_components.h"
+#include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
 #include "client/core/singleton.h"
 #include "client/core/startup/game_manager.h"
@@ -166,6 +167,7 @@ void BootApp(engine::Application& app) {
   InstallStartupSteps();
   app.SetWindowResolver(FindWindowNode);
   app.SetResetHook(ResetApp);
+  app.SetLoadCounter([] { return LoadManager::LoadsInFlight(); });
 
   auto& scenes = engine::SceneManager::Instance();
   scenes.Register("Boot", [](engine::Scene& scene) {

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include "chat_screen_fixture.h"
+#include "client/ui/face_framing_check.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/level_up_ui_ctl.h"
+#include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/image.h"
 
 using namespace solvane;
@@ -77,6 +79,62 @@ TEST_F(Pictures, BrowsingThePictureSetArrowsAtBothEnds) {
   EXPECT_TRUE(Active("Top"));
   EXPECT_FALSE(Active("LeftSelectBtn"));
   EXPECT_FALSE(Active("RightSelectBtn"));
+}
+
+TEST_F(Pictures, TheFigureIsDrawnOnlyOverTheCardPicture) {
+  // Aiko gets an animated figure (drawn for her card, level 1).
+  std::filesystem::copy(std::filesystem::path(SOLVANE_SOURCE_ROOT) / "content/package/animations/Celeste", packageDir / "Celeste");
+  WritePackage("GPTRoleConfig.json",
+               R"({"roles":[{"Id":2001,"Name":"Aiko","Prompt":"You are Aiko.","CardAvatar":"avatar_Aiko","Figure":"figure_Celeste"}],)"
+               R"("format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})");
+  Await(RoleManager::Instance().LoadAllRoleModelsAsync());
+  IntimacyManager::Instance().UnlockVerticalDrawing("Aiko", 2);
+  IntimacyManager::Instance().SetVerticalDrawingIndex("Aiko", 1);
+  auto figureLoaded = [&] {
+    engine::Node* n = At("CharacterBG/Figure");
+    auto* anim = n ? n->GetComponent<engine::SkeletonAnimation>() : nullptr;
+    return anim && anim->data() != nullptr;
+  };
+  auto showing = [&](const std::string& picture) { return Until([&] { return Background()->spriteName == picture; }); };
+
+  OpenSettled("Aiko");
+  ASSERT_TRUE(Until(figureLoaded));
+  EXPECT_TRUE(Active("CharacterBG/Figure")) << "over the card";
+
+  // Browsing: hidden over level 2 (unlocked) and level 3 (locked, blurred), back over the card.
+  Expand(true);
+  Click("RightSelectBtn");
+  ASSERT_TRUE(showing("standing_Aiko_2"));
+  EXPECT_FALSE(Active("CharacterBG/Figure")) << "browsing level 2";
+  Click("RightSelectBtn");
+  ASSERT_TRUE(showing("standing_Aiko_3"));
+  EXPECT_FALSE(Active("CharacterBG/Figure")) << "browsing level 3";
+  Click("LeftSelectBtn");
+  Click("LeftSelectBtn");
+  ASSERT_TRUE(showing("avatar_Aiko"));
+  EXPECT_TRUE(Active("CharacterBG/Figure")) << "browsed back to the card";
+
+  // Level 2 in use: hidden after the browser closes, and when the chat opens again.
+  Click("RightSelectBtn");
+  ASSERT_TRUE(Active("TrueUseVerticalDrawingBtn"));
+  Click("TrueUseVerticalDrawingBtn");
+  ASSERT_TRUE(showing("standing_Aiko_2"));
+  EXPECT_FALSE(Active("CharacterBG/Figure")) << "level 2 in use";
+  UiManager::Instance().CloseWindow("AIChatUi", true);
+  Step();
+  OpenSettled("Aiko");
+  ASSERT_TRUE(showing("standing_Aiko_2"));
+  Seconds(1);  // the figure loads meanwhile and must stay hidden
+  EXPECT_TRUE(figureLoaded());
+  EXPECT_FALSE(Active("CharacterBG/Figure")) << "reopened on level 2";
+
+  // The card back in use brings the figure back.
+  Expand(true);
+  Click("LeftSelectBtn");
+  ASSERT_TRUE(Active("TrueUseVerticalDrawingBtn"));
+  Click("TrueUseVerticalDrawingBtn");
+  ASSERT_TRUE(showing("avatar_Aiko"));
+  EXPECT_TRUE(Active("CharacterBG/Figure")) << "level 1 in use again";
 }
 
 TEST_F(Pictures, UnlockingAPictureCostsTwentyGemsOrOpensTheShop) {
@@ -185,6 +243,12 @@ TEST_F(Pictures, TheHeaderShowsLevelAndProgress) {
   ASSERT_TRUE(Settled());
   Step();
   EXPECT_NEAR(bar->fillAmount, 17.f / 30.f * 0.77f + 0.11f, 1e-4) << "Curious adds 2";
+  // The avatar frames the card picture's face.
+  engine::Node* avatar = At("AIProgressAvatar/AvatarFrame/Avatar");
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_TRUE(Until([&] { return avatar->GetComponent<engine::Image>()->sprite != nullptr; }));
+  Step();
+  solvane::testing::ExpectFaceFramed(*avatar, *At("AIProgressAvatar/AvatarFrame"), "AI chat header");
 }
 
 TEST_F(Pictures, TheDevelopmentShortcutAppliesHappy) {

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "client/ui/face_framing_check.h"
 #include "screens_fixture.h"
 
 using namespace solvane;
@@ -277,6 +278,7 @@ TEST_F(MatchScreens, AvatarShowsTheFaceInProportionAndTheOnlineDot) {
     EXPECT_EQ(face->material, c.face);
     EXPECT_EQ(avatarNode->Find("RoleState/State")->GetComponent<engine::Image>()->spriteName, c.dot);
     EXPECT_NEAR(face->node().Size().y, face->node().Size().x * 1274.f / 727.f, 0.01f) << "keeps the card's proportions";
+    solvane::testing::ExpectFaceFramed(face->node(), *avatarNode->Find("Frame"), "Avatar");
     avatar->ResetAvatar(!c.online);
     EXPECT_EQ(avatarNode->Find("RoleState/State")->GetComponent<engine::Image>()->spriteName,
               std::string(!c.online ? "img_state_online" : "img_state_offline"));
@@ -302,7 +304,9 @@ TEST_F(MatchScreens, AFaceStillLoadingForAnEarlierCharacterIsDropped) {
   auto* face = avatarNode->Find("AvatarImage")->GetComponent<engine::Image>();
   avatar->Init("Rin", true);
   avatar->Init("Mei", true);  // a recycled row, given to a character without a picture
+  EXPECT_EQ(LoadManager::LoadsInFlight(), 2) << "both faces are loading (what a scenario's wait-loaded waits for)";
   Frames(3);
+  EXPECT_EQ(LoadManager::LoadsInFlight(), 0);
   EXPECT_EQ(face->sprite, nullptr) << "Rin's face must not turn up on Mei's row";
   avatar->Init("Rin", true);
   Frames(3);

@@ -91,6 +91,7 @@ class ScreensFixture : public UiFixture {
     fs::create_directory_symlink(real / "Images", dir / "Images");
     fs::create_directories(dir / "Config/ConfigIndex");
     fs::copy_file(real / "Config/ConfigIndex/ConfigIndex_Sprite.json", dir / "Config/ConfigIndex/ConfigIndex_Sprite.json");
+    fs::copy_file(real / "Config/AvatarFraming.json", dir / "Config/AvatarFraming.json");
     std::string index = "{";
     for (const char* name : {"SeedsUi", "ProfileUi", "MatchUi", "UnMatchUi", "RoleUi", "Avatar", "Hearts", "MatchingListSlot"}) {
       fs::create_symlink(real / "layouts" / (std::string(name) + ".json"), dir / "layouts" / (std::string(name) + ".json"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "engine/automation/runner.h"
 #include "engine/core/input.h"
@@ -50,6 +51,7 @@ TEST(ScenarioScript, ParsesTheHeldPointerFieldsLifecycleAndProcessCommands) {
       "set-text StarterUi/NameInput \"Ann Lee \"\n"
       "clear-text StarterUi/NameInput\n"
       "wait-no-window MatchUi 4\n"
+      "wait-picture MessageListUi/MatchedSlot[active:0]/AvatarImage 30\n"
       "background\n"
       "foreground\n"
       "config SimCountry hk\n"
@@ -60,7 +62,10 @@ TEST(ScenarioScript, ParsesTheHeldPointerFieldsLifecycleAndProcessCommands) {
       "kill\n");
   ASSERT_TRUE(r.script) << r.error->message;
   auto& c = r.script->commands;
-  ASSERT_EQ(c.size(), 16u);
+  ASSERT_EQ(c.size(), 17u);
+  EXPECT_EQ(c[8].op, Op::WaitPicture);
+  EXPECT_EQ(c[8].timeout, 30);
+  c.erase(c.begin() + 8);
   EXPECT_EQ(c[0].op, Op::Press);
   EXPECT_EQ(c[0].path, "SeedsUi/SeedSpawner");
   EXPECT_EQ(c[1].dx, 120);
@@ -90,7 +95,8 @@ TEST(ScenarioScript, BadLinesAreReportedWithTheirNumber) {
                  Case{"restart now\n", 1}, Case{"wait-window W soon\n", 1}, Case{"move 10\n", 1},
                  Case{"release A\n", 1}, Case{"scroll A\n", 1}, Case{"scroll A 1 2\n", 1}, Case{"config Key\n", 1},
                  Case{"server restart\n", 1}, Case{"server\n", 1}, Case{"kill -9\n", 1}, Case{"relaunch x\n", 1},
-                 Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1}}) {
+                 Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1},
+                 Case{"wait-loaded soon\n", 1}, Case{"wait-loaded 5 6\n", 1}}) {
     auto r = ParseScript(k.text);
     ASSERT_TRUE(r.error) << k.text;
     EXPECT_EQ(r.error->line, k.line) << k.text;
@@ -127,6 +133,8 @@ struct FakeHost : AutomationHost {
   std::vector<std::string> journal;
   std::optional<Continuation> relaunched;
   bool relaunchClean = false;
+  std::set<Node*> pictures;
+  bool ShowsPicture(Node& n) override { return pictures.count(&n) > 0; }
   bool SetFieldText(Node& n, const std::string& text) override {
     if (!fields.count(&n)) return false;
     fields[&n] = text;
@@ -153,6 +161,8 @@ struct FakeHost : AutomationHost {
     relaunched = next;
     relaunchClean = clean;
   }
+  int loads = 0;  // picture and text loads in flight
+  int LoadsInFlight() override { return loads; }
 };
 
 ScenarioRunner::Status RunFrames(ScenarioRunner& r, int frames, double dt = 0.1) {
@@ -197,7 +207,7 @@ TEST(ScenarioRunner, FailuresNameTheLineAndTheReason) {
     host.texts[button] = "bye";
     host.cover = win->AddChild("Blocker");
     ScenarioRunner r(std::move(*ParseScript(std::string("wait 0\n") + k.script).script), host);
-    EXPECT_EQ(RunFrames(r, 20), ScenarioRunner::Status::Failed) << k.script;
+    EXPECT_EQ(RunFrames(r, 200), ScenarioRunner::Status::Failed) << k.script;
     EXPECT_NE(r.failure().find("line 2: "), std::string::npos) << r.failure();
     EXPECT_NE(r.failure().find(k.reason), std::string::npos) << r.failure();
   }
@@ -225,6 +235,7 @@ TEST(ScenarioRunner, PressMoveReleaseHoldTheDragAcrossSteps) {
   ScenarioRunner r(std::move(*ParseScript("press Win/Card\nmove 100 40 0.5\nexpect-active Win/Card\nmove -20 0 0\nrelease\n").script),
                    host);
   InputQueue::TakeAll();
+  r.Step();  // the card is reachable; one more frame shows it at rest
   r.Step();
   auto down = InputQueue::TakeAll();
   ASSERT_EQ(down.size(), 1u);
@@ -257,7 +268,8 @@ TEST(ScenarioRunner, ScrollFieldsWindowsLifecycleConfigAndServer) {
   Node* popup = host.root->AddChild("Popup");
   host.fields[field] = "old";
   host.cover = list;
-  ScenarioRunner r(std::move(*ParseScript("scroll Win/List -300\nset-text Win/Field \"Ann Lee \"\nwait-no-window Popup 5\n"
+  host.pictures.insert(list);
+  ScenarioRunner r(std::move(*ParseScript("scroll Win/List -300\nwait-picture Win/List 1\nset-text Win/Field \"Ann Lee \"\nwait-no-window Popup 5\n"
                                           "background\nwait 1\nforeground\nconfig SimCountry hk\nserver stop\nserver start\n")
                                   .script),
                    host);
@@ -282,7 +294,10 @@ TEST(ScenarioRunner, SeamFailuresNameTheirReason) {
                  Case{"set-text Win/Button hi\n", "the node has no input field"},
                  Case{"clear-text Win/Missing\n", "no such node"},
                  Case{"scroll Win/Hidden 10\n", "the node is inactive"},
-                 Case{"wait-no-window Win 0.3\n", "window still shown"},
+                 Case{"wait-no-window Win 0.3\n", "still shown after"},
+                 Case{"wait-no-window Win/Button 0.3\n", "still shown after"},
+                 Case{"wait-picture Win/Button 0.3\n", "no picture after the time-out"},
+                 Case{"wait-picture Win/Hidden 0.3\n", "still inactive after the time-out"},
                  Case{"config Colour red\n", "unknown configuration value 'Colour'"},
                  Case{"server start\n", "already running"}}) {
     FakeHost host;
@@ -292,7 +307,7 @@ TEST(ScenarioRunner, SeamFailuresNameTheirReason) {
     host.cover = button;
     host.journal.push_back("-");
     ScenarioRunner r(std::move(*ParseScript(std::string("wait 0\n") + k.script).script), host);
-    EXPECT_EQ(RunFrames(r, 20), ScenarioRunner::Status::Failed) << k.script;
+    EXPECT_EQ(RunFrames(r, 200), ScenarioRunner::Status::Failed) << k.script;
     EXPECT_NE(r.failure().find(k.reason), std::string::npos) << r.failure();
   }
 }
@@ -314,4 +329,98 @@ TEST(ScenarioRunner, RelaunchAndKillContinueAtTheNextLine) {
     EXPECT_EQ(host.relaunchClean, std::string(word) == "relaunch");
     engine::WallClock::Reset();
   }
+}
+
+TEST(ScenarioRunner, WaitLoadedHoldsOnceNothingHasLoadedForSeveralFrames) {
+  auto parsed = ParseScript("wait-loaded\nwait-loaded 2\n");
+  ASSERT_TRUE(parsed.script) << parsed.error->message;
+  EXPECT_EQ(parsed.script->commands[0].op, Op::WaitLoaded);
+  EXPECT_EQ(parsed.script->commands[0].timeout, kWaitLoadedTimeout);
+  EXPECT_EQ(parsed.script->commands[1].timeout, 2);
+
+  FakeHost host;
+  host.root->AddChild("Win");
+  ScenarioRunner r(std::move(*ParseScript("wait-loaded 30\nexpect-window Win\n").script), host);
+  host.loads = 2;  // the card picture and its figure
+  EXPECT_EQ(RunFrames(r, 5), ScenarioRunner::Status::Running);
+  host.loads = 0;  // a gap of a few frames before the next picture starts loading
+  EXPECT_EQ(RunFrames(r, kLoadedSettleFrames - 2), ScenarioRunner::Status::Running);
+  host.loads = 1;
+  EXPECT_EQ(RunFrames(r, 3), ScenarioRunner::Status::Running) << "a load started again: not done yet";
+  host.loads = 0;
+  EXPECT_EQ(RunFrames(r, kLoadedSettleFrames - 1), ScenarioRunner::Status::Running);
+  EXPECT_EQ(RunFrames(r, 3), ScenarioRunner::Status::Passed) << r.failure();
+
+  host.loads = 1;  // a load that never ends
+  ScenarioRunner stuck(std::move(*ParseScript("wait-loaded 1\n").script), host);
+  EXPECT_EQ(RunFrames(stuck, 30), ScenarioRunner::Status::Failed);
+  EXPECT_NE(stuck.failure().find("still loading after"), std::string::npos) << stuck.failure();
+  EXPECT_NE(stuck.failure().find("1 in flight"), std::string::npos) << stuck.failure();
+}
+
+// A time-out passes only once it passed in engine time and in real time: at a high --speed
+// what the app waits for in real time still gets the whole time-out.
+TEST(ScenarioRunner, TimeOutsNeedBothEngineAndRealTime) {
+  struct TwoClocks : FakeHost {
+    double real = 0;
+    double RealNow() override { return real; }
+  };
+  for (const char* line : {"wait-window Other 2\n", "wait-active Win/Missing 2\n", "wait-text Win/Label \"x\" 2\n",
+                           "wait-no-window Win 2\n"}) {
+    TwoClocks host;
+    host.texts[host.root->AddChild("Win")->AddChild("Label")] = "y";
+    ScenarioRunner r(std::move(*ParseScript(line).script), host);
+    EXPECT_EQ(RunFrames(r, 50), ScenarioRunner::Status::Running) << line << "5 engine seconds, no real time";
+    host.real = 1.9;
+    EXPECT_EQ(RunFrames(r, 1), ScenarioRunner::Status::Running) << line;
+    host.real = 2.0;
+    EXPECT_EQ(RunFrames(r, 1), ScenarioRunner::Status::Failed) << line;
+  }
+  TwoClocks host;
+  ScenarioRunner r(std::move(*ParseScript("wait-window Other 2\n").script), host);
+  EXPECT_EQ(RunFrames(r, 1), ScenarioRunner::Status::Running);
+  host.real = 5;
+  EXPECT_EQ(RunFrames(r, 10), ScenarioRunner::Status::Running) << "nor real time alone";
+  EXPECT_EQ(RunFrames(r, 15), ScenarioRunner::Status::Failed);
+}
+
+// A tap waits, as a player does, until its target is uncovered and at rest: a button still
+// sliding in or under a closing pop-up is taken once it settles, at any --speed.
+TEST(ScenarioRunner, PointerCommandsWaitForTheirNodeToBeUncoveredAndAtRest) {
+  struct Sliding : FakeHost {
+    float x = 0;
+    Vec2 ScreenCenter(Node&) override { return {x, 60}; }
+  };
+  Sliding host;
+  Node* win = host.root->AddChild("Win");
+  Node* button = win->AddChild("Button");
+  host.cover = win->AddChild("Popup");
+  ScenarioRunner r(std::move(*ParseScript("click Win/Button\n").script), host);
+  InputQueue::TakeAll();
+  EXPECT_EQ(RunFrames(r, 5), ScenarioRunner::Status::Running) << "covered: not yet";
+  host.cover = button;
+  for (int i = 0; i < 5; ++i) {
+    host.x += 30;  // sliding in
+    EXPECT_EQ(RunFrames(r, 1), ScenarioRunner::Status::Running) << "still moving";
+  }
+  EXPECT_TRUE(InputQueue::TakeAll().empty());
+  EXPECT_EQ(RunFrames(r, 2), ScenarioRunner::Status::Passed) << r.failure();
+  auto events = InputQueue::TakeAll();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].position, (Vec2{150, 60})) << "tapped where it came to rest";
+
+  // A node that never stops moving is taken where it is after a second.
+  Sliding restless;
+  restless.cover = restless.root->AddChild("Win")->AddChild("Button");
+  ScenarioRunner again(std::move(*ParseScript("click Win/Button\n").script), restless);
+  int frames = 0;
+  while (again.status() == ScenarioRunner::Status::Running && frames < 100) {
+    restless.x += 5;
+    RunFrames(again, 1);
+    ++frames;
+  }
+  EXPECT_EQ(again.status(), ScenarioRunner::Status::Passed) << again.failure();
+  EXPECT_GE(frames, 10);
+  EXPECT_LE(frames, 13);
+  InputQueue::TakeAll();
 }

@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "engine/render/renderer.h"
 #include "engine/render/text.h"
@@ -216,4 +218,109 @@ TEST(Renderer, DrawsIntoAWindowAndPresentsLetterboxed) {
   EXPECT_TRUE(SameFrames(a, b));
   SDL_FreeSurface(a);
   SDL_FreeSurface(b);
+}
+
+namespace {
+
+// Smooth across the picture (so a texel or two of rounding barely shows) but different
+// everywhere (so a texel fetched from the wrong place does).
+TexturePtr Gradient(int w, int h) {
+  auto tex = MakeSolidTexture(w, h, Color::Black(), "gradient");
+  SDL_Surface* s = tex->surface();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
+      p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+      p[2] = static_cast<uint8_t>(128 + 100 * std::sin(x / 17.0 + y / 29.0));
+      p[3] = 255;
+    }
+  tex->PixelsChanged();
+  return tex;
+}
+
+struct RotatedQuad {
+  float cx, cy, w, h, degrees;
+  Vec2 Corner(float sx, float sy) const {  // sx, sy in {-1, 1}
+    const float a = degrees * 3.14159265f / 180.f, lx = sx * w / 2, ly = sy * h / 2;
+    return {cx + lx * std::cos(a) - ly * std::sin(a), cy + lx * std::sin(a) + ly * std::cos(a)};
+  }
+};
+
+struct Comparison {
+  int compared = 0, wrong = 0;
+};
+
+// The frame against the quad computed on the CPU (nearest texel at each pixel centre), away
+// from its outline where rasterisers legitimately differ by a pixel.
+Comparison CompareWithCpu(const SDL_Surface* frame, const Texture& tex, const RotatedQuad& q) {
+  Comparison out;
+  const double a = q.degrees * 3.14159265358979 / 180.0;
+  for (int y = 0; y < frame->h; ++y)
+    for (int x = 0; x < frame->w; ++x) {
+      const double dx = x + 0.5 - q.cx, dy = y + 0.5 - q.cy;
+      const double lx = dx * std::cos(a) + dy * std::sin(a), ly = -dx * std::sin(a) + dy * std::cos(a);
+      if (std::abs(lx) > q.w / 2 - 3 || std::abs(ly) > q.h / 2 - 3) continue;
+      const int tx = static_cast<int>((lx / q.w + 0.5) * tex.width());
+      const int ty = static_cast<int>((ly / q.h + 0.5) * tex.height());
+      const Color want = tex.PixelAt(tx, ty);
+      const uint8_t* got = static_cast<const uint8_t*>(frame->pixels) + y * frame->pitch + x * 4;
+      const float wantBytes[3] = {want.r * 255, want.g * 255, want.b * 255};
+      ++out.compared;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - wantBytes[c]) > 24) {
+          ++out.wrong;
+          break;
+        }
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(Renderer, LargeRotatedPicturesDrawTheirOwnPixelsInSoftware) {
+  // Picture sizes the app draws rotated: a full card picture at 1:1, and a 727 × 1274 picture
+  // squeezed into a 500 × 876 quad (which used to crash the software rasteriser).
+  struct Case {
+    int texW, texH;
+    RotatedQuad quad;
+    bool withRotatedNeighbour = false;  // a small rotated quad (off the frame) in the same command
+  };
+  const Case cases[] = {
+      {400, 700, {540, 960, 400, 700, 45}},      // small enough to draw whole
+      {720, 1262, {540, 960, 720, 1262, 15}},
+      {727, 1274, {540, 960, 1090, 1911, -8}},  // scaled up 1.5×, partly off the frame
+      {727, 1274, {540, 960, 500, 876, 30}},
+      {727, 1274, {540, 960, 1098, 1924, 0}},  // upright, covering the frame (a chat background)
+      {727, 1274, {540, 960, 1098, 1924, 0}, true},
+      {727, 1274, {540, 960, 1098, 1924, 90}},
+  };
+  RendererOptions o;
+  o.deviceWidth = 1080;
+  o.deviceHeight = 1920;
+  auto r = Renderer::Create(nullptr, o);
+  ASSERT_TRUE(r);
+  for (const Case& c : cases) {
+    auto tex = Gradient(c.texW, c.texH);
+    DrawList list;
+    const Vec2 corners[4] = {c.quad.Corner(-1, -1), c.quad.Corner(1, -1), c.quad.Corner(1, 1), c.quad.Corner(-1, 1)};
+    list.AddQuad(tex, corners, {0, 0}, {1, 1}, Color::White());
+    if (c.withRotatedNeighbour) {
+      const RotatedQuad away{-200, -200, 100, 100, 20};
+      const Vec2 small[4] = {away.Corner(-1, -1), away.Corner(1, -1), away.Corner(1, 1), away.Corner(-1, 1)};
+      list.AddQuad(tex, small, {0, 0}, {1, 1}, Color::White());
+      ASSERT_EQ(list.commands().size(), 1u);
+    }
+    r->Render(list);
+    SDL_Surface* frame = r->CaptureFrame();
+    ASSERT_NE(frame, nullptr);
+    const Comparison cmp = CompareWithCpu(frame, *tex, c.quad);
+    SDL_FreeSurface(frame);
+    const std::string what = std::to_string(c.texW) + "x" + std::to_string(c.texH) + " as " +
+                             std::to_string(static_cast<int>(c.quad.w)) + "x" + std::to_string(static_cast<int>(c.quad.h)) +
+                             " at " + std::to_string(static_cast<int>(c.quad.degrees)) + "°" +
+                             (c.withRotatedNeighbour ? " with a rotated neighbour" : "");
+    EXPECT_GT(cmp.compared, 100000) << what;
+    EXPECT_LT(cmp.wrong, cmp.compared / 1000) << what << ": " << cmp.wrong << " of " << cmp.compared << " pixels differ";
+  }
 }
