@@ -2,6 +2,9 @@
 // offline. Against the real layouts, with the story runner stepping on hand-ticked timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "client/characters/ui/register_windows.h"
 #include "client/story/ui/favor_hint.h"
 #include "client/story/ui/off_line_ui_ctl.h"
@@ -204,6 +207,44 @@ TEST_F(ChatScreen, CellsSizeThemselvesToTheirText) {
   EXPECT_FLOAT_EQ(item->Size().y, 0);
   EXPECT_FALSE(item->Find("MessagePop")->activeSelf());
   EXPECT_FALSE(slot->Typing());
+}
+
+// The reaction badge sits on the bubble's outer edge: it never covers the line's text, on
+// the character's side or the player's, whatever the line's length.
+TEST_F(ChatScreen, TheEmojiBadgeLeavesTheTextUncovered) {
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("User", "Hi")})})}});
+  Launch();
+  Match("Rin");
+  ChattingUiCtl* chat = OpenChat();
+  engine::ListView* list = chat->List();
+  const std::string longText =
+      "This line is long enough to need three lines of the bubble, every one of them filled to its end.";
+  auto bounds = [](const engine::Node* n) {
+    engine::Vec2 c[4];
+    n->RootCorners(c);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (auto& p : c) {
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return std::array<float, 4>{x0, y0, x1, y1};
+  };
+  for (const char* templ : {"MessageSlotL", "MessageSlotR"}) {
+    for (const std::string& phrase : {std::string("Okay"), longText}) {
+      SCOPED_TRACE(std::string(templ) + ": " + phrase.substr(0, 8));
+      auto message = std::make_shared<MessageBase>();
+      message->type = std::string(templ) == "MessageSlotR" ? "User" : "Mate";
+      message->phrase = phrase;
+      engine::Node* item = list->NewListItem(templ);
+      item->GetOrAddComponent<ChattingMsgSlot>()->Init(0, message, "Rin", true, false, chat->Handler());
+      engine::Node* badge = item->Find("EmojiBg");
+      badge->SetActive(true);
+      const auto b = bounds(badge), t = bounds(item->Find("MessageText"));
+      const bool overlap = b[0] < t[2] && t[0] < b[2] && b[1] < t[3] && t[1] < b[3];
+      EXPECT_FALSE(overlap) << "badge x " << b[0] << ".." << b[2] << ", text x " << t[0] << ".." << t[2];
+      const auto pop = bounds(item->Find("MessagePop/PopBg"));
+      EXPECT_TRUE(b[0] < pop[2] && pop[0] < b[2]) << "the badge still touches its bubble";
+    }
+  }
 }
 
 TEST_F(ChatScreen, ThreeEmojisOfferTwoAndThePickOutlivesARestart) {
