@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "client/characters/ui/register_windows.h"
 #include "client/story/ui/favor_hint.h"
 #include "client/story/ui/off_line_ui_ctl.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "engine/ui/slider.h"
 #include "story_ui_fixture.h"
 
@@ -344,6 +348,44 @@ TEST_F(ChatScreen, AStoryPhotoCostsFifteenGemsWhateverItShows) {
   EXPECT_EQ(SpriteAt(&chat->node(), "PreviewImage"), "photo_Rin_1");
   cell->OnClickPhoto();  // unlocked: just the preview again
   EXPECT_EQ(User().Gem(), 5);
+}
+
+// WCAG contrast ratio of two opaque colours.
+double Contrast(engine::Color a, engine::Color b) {
+  auto lum = [](engine::Color c) {
+    auto ch = [](float v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+  };
+  double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The favor banner is never an empty panel: whenever the panel shows, so does its text; and
+// its lines read clearly on its tint.
+TEST_F(ChatScreen, TheFavorBannerShowsItsTextWithItsPanelAndReadsClearly) {
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("User", "Hi")})})}});
+  Launch();
+  Match("Rin");
+  ChattingUiCtl* chat = OpenChat();
+  auto group = [&](const char* name) { return chat->node().Find(name)->GetComponent<engine::CanvasGroup>(); };
+  RoleManager::Instance().GetRoleContact("Rin")->Favor = 10;
+  RoleManager::Instance().ProveFavor("Rin", 3, true);
+  ASSERT_TRUE(chat->Hint()->Running());
+  float seen = 0;
+  for (int frame = 0; frame < 240 && chat->Hint()->Running(); ++frame) {
+    Frames(1);
+    const float panel = chat->node().Find("HintBg")->activeInHierarchy() ? group("HintBg")->alpha : 0;
+    const float text = group("FavorImprove")->alpha;
+    seen = std::max(seen, text);
+    EXPECT_GE(text + 0.05f, panel) << "frame " << frame << ": the panel shows without its text";
+  }
+  EXPECT_FLOAT_EQ(seen, 1.0f) << "the text was shown in full";
+  EXPECT_FALSE(chat->Hint()->Running());
+  const engine::Color tint = chat->node().Find("HintBg/Tint")->GetComponent<engine::Image>()->color;
+  for (const char* line : {"ImproveText", "FavorUpText"}) {
+    const engine::Color c = chat->node().Find(line)->GetComponent<engine::Text>()->color;
+    EXPECT_GE(Contrast(c, tint), 4.5) << line;
+  }
 }
 
 TEST_F(ChatScreen, AFavorBannerCutShortStillLeadsToTheReward) {
