@@ -74,8 +74,21 @@ void EmitSliced(GraphicContext& ctx, const Image& img, const TexturePtr& tex, co
     SnapSlices(xs, m.a, m.tx);
     SnapSlices(ys, m.d, m.ty);
   }
-  const float us[4] = {0, b.left / tw, 1 - b.right / tw, 1};
-  const float vs[4] = {1, 1 - b.bottom / th, b.top / th, 0};  // v runs top-down
+  float us[4] = {0, b.left / tw, 1 - b.right / tw, 1};
+  float vs[4] = {1, 1 - b.bottom / th, b.top / th, 0};  // v runs top-down
+  // Borders that meet (a round dot sliced at its middle) leave the edges and the centre no
+  // texels of their own: give them the one texel row or column at the seam instead of an
+  // empty range, which a renderer may not sample as the texels beside it.
+  if (us[2] - us[1] < 1 / tw) {
+    const float mid = (us[1] + us[2]) / 2;
+    us[1] = mid - 0.5f / tw;
+    us[2] = mid + 0.5f / tw;
+  }
+  if (vs[1] - vs[2] < 1 / th) {
+    const float mid = (vs[1] + vs[2]) / 2;
+    vs[2] = mid - 0.5f / th;
+    vs[1] = mid + 0.5f / th;
+  }
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (i == 1 && j == 1 && !img.fillCenter) continue;

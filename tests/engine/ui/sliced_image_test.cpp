@@ -1,5 +1,8 @@
 // A nine-sliced picture drawn at a scale that puts its slice edges between pixels: drawn by
 // the headless renderer, its pieces meet without a seam and its corners match their edges.
+#include <SDL2/SDL.h>
+
+#include <cstring>
 #include <memory>
 
 #include "engine/render/renderer.h"
@@ -54,6 +57,51 @@ TEST_F(SlicedImage, PiecesMeetWithoutSeamsAtAFractionalScale) {
     EXPECT_EQ(seams, 0) << "pixels of background inside " << x0 << ".." << x1 << " x " << y0 << ".." << y1;
     n->SetActive(false);
   }
+}
+
+// A picture whose borders meet in its middle (a dot sliced into its four quarters) leaves the
+// edges no texels of their own: they still show the picture's transparent margin like the
+// corners beside them, so the outline has no step where a corner meets its edge.
+TEST_F(SlicedImage, EdgesOfABorderOnlyPictureKeepItsMarginLikeTheCorners) {
+  constexpr int kSide = 48, kMargin = 2;
+  auto tex = MakeSolidTexture(kSide, kSide, Color{1, 1, 1, 0}, "margin square");
+  SDL_Surface* s = tex->surface();
+  for (int y = kMargin; y < kSide - kMargin; ++y)
+    for (int x = kMargin; x < kSide - kMargin; ++x) std::memset(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4, 255, 4);
+  tex->border = {24, 24, 24, 24};
+  Node* n = Box(canvas, "Card", {0, 0}, {600, 400});
+  auto* img = n->GetComponent<Image>();
+  img->sprite = tex;
+  img->type = ImageType::Sliced;
+  DrawList list;
+  list.clearColor = Color::Black();
+  UiSystem::Instance().BuildDrawList(list);
+  RendererOptions o;
+  o.deviceWidth = kW;
+  o.deviceHeight = kH;
+  auto r = Renderer::Create(nullptr, o);
+  ASSERT_TRUE(r);
+  r->Render(list);
+  const Vec2 centre = UiSystem::Instance().ScreenCenter(*n);
+  const float ppu = kW / 1080.f;
+  const int left = static_cast<int>(centre.x - 300 * ppu), top = static_cast<int>(centre.y - 200 * ppu);
+  // The first lit row down a column, and the first lit column along a row.
+  auto firstRow = [&](int x) {
+    for (int y = top - 4; y < top + 40; ++y)
+      if (r->ReadPixel(x, y).r > 128) return y;
+    return -1;
+  };
+  auto firstColumn = [&](int y) {
+    for (int x = left - 4; x < left + 40; ++x)
+      if (r->ReadPixel(x, y).r > 128) return x;
+    return -1;
+  };
+  const int cornerRow = firstRow(left + 20), edgeRow = firstRow(static_cast<int>(centre.x));
+  EXPECT_NE(cornerRow, -1);
+  EXPECT_EQ(edgeRow, cornerRow) << "the top edge starts where its corner does";
+  const int cornerColumn = firstColumn(top + 20), edgeColumn = firstColumn(static_cast<int>(centre.y));
+  EXPECT_NE(cornerColumn, -1);
+  EXPECT_EQ(edgeColumn, cornerColumn) << "the left edge starts where its corner does";
 }
 
 }  // namespace
