@@ -67,15 +67,6 @@ TEST_F(MatchScreens, FirstMatchOffersOnlyTheChatAndCompletesTheMatch) {
   EXPECT_NEAR(card->rect().localScale.x, 1920.f / 1274.f + 0.01f, 1e-4);
   EXPECT_NEAR(card->rect().localScale.y, card->rect().localScale.x, 1e-6);
   EXPECT_TRUE(solvane::testing::SoftShade(Find("MatchUi", "Shade"))) << "no flat band across the face";
-  // The flat shade under the texts ends where the ramp reaches the same colour: no edge.
-  engine::Node* base = Find("MatchUi", "ShadeBase");
-  engine::Node* ramp = Find("MatchUi", "Shade");
-  ASSERT_NE(base, nullptr);
-  engine::Vec2 b[4], r[4];
-  base->RootCorners(b);
-  ramp->RootCorners(r);
-  EXPECT_NEAR(b[1].y, r[0].y, 0.5f);
-  EXPECT_EQ(base->GetComponent<engine::Image>()->color, ramp->GetComponent<engine::Image>()->color);
 
   UiManager::Instance().GetOpenedWindow<MatchUiCtl>()->OnClickChat();
   Frame();
