@@ -1,5 +1,6 @@
 #include "client/settings/my_setting_ui_ctl.h"
 
+#include <algorithm>
 #include <sys/utsname.h>
 
 #include "client/characters/ui/starter_ui_ctl.h"
@@ -112,7 +113,7 @@ void MySettingUICtl::RefreshSelfMessage(const MsgParams&) {
   _constellationIcon->SetLocalPosition(_constellationPos);
   float w = 0;
   if (engine::Node* t = _nameTextObj->Find("Text"))
-    if (auto* text = t->GetComponent<engine::Text>()) w = text->PreferredWidth();
+    if (auto* text = t->GetComponent<engine::Text>()) w = std::min(text->PreferredWidth(), t->Size().x);  // a long name ends in "…"
   const float s = _constellationIcon->Size().x;
   const float dx = w * 0.5f - s;
   _nameTextObj->SetLocalPosition({_namePos.x + dx, _namePos.y});

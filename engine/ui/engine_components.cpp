@@ -91,6 +91,7 @@ void ReadText(Text& t, const PropertyReader& p) {
   t.wrap = p.GetBool("wrap", t.wrap);
   t.richText = p.GetBool("richText", t.richText);
   t.lineSpacing = p.GetFloat("lineSpacing", t.lineSpacing);
+  t.overflow = static_cast<TextOverflow>(p.GetEnum("overflow", {"Overflow", "Ellipsis"}, static_cast<int>(t.overflow)));
 }
 
 void ReadButton(Button& b, const PropertyReader& p) {

@@ -34,6 +34,24 @@ Rect FitAspect(const Rect& r, Vec2 pivot, float spriteW, float spriteH) {
   return out;
 }
 
+// Moves the four slice boundaries of one axis (node space, ascending) onto whole screen
+// pixels, `scale` and `offset` mapping node units to pixels on that axis. The outer edges are
+// rounded and each border keeps a whole number of pixels measured from its own edge, so
+// neighbouring pieces share exact pixel edges (no seam of background between them, no step
+// where a corner meets its edge) and both corners of an axis get the same size.
+void SnapSlices(float v[4], float scale, float offset) {
+  if (std::fabs(scale) < 1e-6f) return;
+  const float p0 = std::round(v[0] * scale + offset), p3 = std::round(v[3] * scale + offset);
+  const float span = std::fabs(p3 - p0), dir = p3 >= p0 ? 1.f : -1.f;
+  float first = std::round((v[1] - v[0]) * std::fabs(scale)), last = std::round((v[3] - v[2]) * std::fabs(scale));
+  if (first + last > span) {  // borders already shrunk to the rectangle: split what is there
+    first = std::round(span * first / std::max(first + last, 1.f));
+    last = span - first;
+  }
+  const float px[4] = {p0, p0 + dir * first, p3 - dir * last, p3};
+  for (int i = 0; i < 4; ++i) v[i] = (px[i] - offset) / scale;
+}
+
 void EmitSliced(GraphicContext& ctx, const Image& img, const TexturePtr& tex, const Rect& r, Color col) {
   SpriteBorder b = img.border ? *img.border : tex->border;
   float tw = static_cast<float>(std::max(1, tex->width())), th = static_cast<float>(std::max(1, tex->height()));
@@ -49,10 +67,28 @@ void EmitSliced(GraphicContext& ctx, const Image& img, const TexturePtr& tex, co
     B *= s;
     T *= s;
   }
-  const float xs[4] = {r.x, r.x + L, r.xMax() - R, r.xMax()};
-  const float ys[4] = {r.y, r.y + B, r.yMax() - T, r.yMax()};
-  const float us[4] = {0, b.left / tw, 1 - b.right / tw, 1};
-  const float vs[4] = {1, 1 - b.bottom / th, b.top / th, 0};  // v runs top-down
+  float xs[4] = {r.x, r.x + L, r.xMax() - R, r.xMax()};
+  float ys[4] = {r.y, r.y + B, r.yMax() - T, r.yMax()};
+  const Affine2D& m = ctx.toScreen;
+  if (m.IsAxisAligned()) {
+    SnapSlices(xs, m.a, m.tx);
+    SnapSlices(ys, m.d, m.ty);
+  }
+  float us[4] = {0, b.left / tw, 1 - b.right / tw, 1};
+  float vs[4] = {1, 1 - b.bottom / th, b.top / th, 0};  // v runs top-down
+  // Borders that meet (a round dot sliced at its middle) leave the edges and the centre no
+  // texels of their own: give them the one texel row or column at the seam instead of an
+  // empty range, which a renderer may not sample as the texels beside it.
+  if (us[2] - us[1] < 1 / tw) {
+    const float mid = (us[1] + us[2]) / 2;
+    us[1] = mid - 0.5f / tw;
+    us[2] = mid + 0.5f / tw;
+  }
+  if (vs[1] - vs[2] < 1 / th) {
+    const float mid = (vs[1] + vs[2]) / 2;
+    vs[2] = mid - 0.5f / th;
+    vs[1] = mid + 0.5f / th;
+  }
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (i == 1 && j == 1 && !img.fillCenter) continue;

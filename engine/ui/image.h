@@ -5,7 +5,8 @@
 //    ratio, with preserveAspect; the spare room is split by the pivot).
 //  - Sliced: nine-slice drawing with the sprite's borders (Texture::border, or `border` here
 //    when set), in sprite pixels; corners keep their size, edges and centre stretch; borders
-//    shrink proportionally when the rectangle is smaller than they are.
+//    shrink proportionally when the rectangle is smaller than they are. On an unrotated
+//    image the slice edges fall on whole screen pixels, so the pieces meet without a seam.
 //  - Filled: only a part of the picture, fillAmount 0..1 of it, growing horizontally,
 //    vertically or radially (a clock-hand sweep over the full circle) from fillOrigin.
 #include <optional>

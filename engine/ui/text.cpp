@@ -4,6 +4,25 @@
 
 namespace engine {
 
+namespace {
+
+constexpr const char* kEllipsis = "\u2026";
+constexpr float kFitSlack = 0.5f;  // units a layout may exceed its box by and still fit
+
+// Byte offset of the start of the UTF-8 character after the one at i.
+size_t NextChar(std::string_view s, size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+std::string WithoutTrailingSpace(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
 TextStyle Text::Style() const {
   TextStyle s;
   s.fontSize = fontSize;
@@ -33,14 +52,52 @@ float Text::PreferredHeight() const {
   return TextEngine::Instance().PreferredSize(text, Style(), width).y;
 }
 
+std::shared_ptr<const TextLayout> Text::FittedLayout(const TextStyle& style, Vec2 box, float scale,
+                                                     std::string* shown) const {
+  TextEngine& engine = TextEngine::Instance();
+  auto full = engine.Layout(text, style, box.x, scale);
+  *shown = text;
+  if (overflow != TextOverflow::Ellipsis || box.x <= 0 || !full) return full;
+  const bool wrapped = style.wrap;
+  auto fits = [&](const TextLayout& l) {
+    if (l.size.x > box.x + kFitSlack) return false;
+    return !wrapped || l.LineCount() <= 1 || l.size.y <= box.y + kFitSlack;
+  };
+  if (fits(*full)) return full;
+  // Cut the plain text: the longest prefix that still fits with the ellipsis after it.
+  TextStyle plainStyle = style;
+  plainStyle.richText = false;
+  const std::string plain = style.richText ? StripRichText(text) : text;
+  std::vector<size_t> ends;  // byte offsets after each character
+  for (size_t i = 0; i < plain.size(); i = NextChar(plain, i)) ends.push_back(NextChar(plain, i));
+  auto candidate = [&](size_t chars) {
+    return WithoutTrailingSpace(plain.substr(0, chars ? ends[chars - 1] : 0)) + kEllipsis;
+  };
+  size_t lo = 0, hi = ends.size();  // candidate(lo) is the best known; candidate(hi) does not fit
+  while (hi - lo > 1) {
+    size_t mid = (lo + hi) / 2;
+    auto l = engine.Layout(candidate(mid), plainStyle, box.x, scale);
+    if (l && fits(*l)) lo = mid;
+    else hi = mid;
+  }
+  *shown = candidate(lo);
+  return engine.Layout(*shown, plainStyle, box.x, scale);
+}
+
 std::shared_ptr<const TextLayout> Text::CurrentLayout(float scaleFactor) const {
-  float width = owner() ? owner()->Size().x : 0;
-  CacheKey key{text, Style(), width, scaleFactor};
+  Vec2 box = owner() ? owner()->Size() : Vec2{0, 0};
+  CacheKey key{text, Style(), box.x, overflow == TextOverflow::Ellipsis ? box.y : -1, scaleFactor};
   if (!_layout || !(key == _key)) {
-    _layout = TextEngine::Instance().Layout(text, key.style, width, scaleFactor);
+    _layout = FittedLayout(key.style, box, scaleFactor, &_shown);
     _key = std::move(key);
   }
   return _layout;
+}
+
+std::string Text::DisplayedText() const {
+  if (overflow != TextOverflow::Ellipsis) return text;
+  CurrentLayout(_layout ? _key.scale : 1.0f);
+  return _shown;
 }
 
 void Text::Populate(GraphicContext& ctx) const {

@@ -20,12 +20,38 @@ std::function<void()> StarterUiCtl::OnNameStored;
 namespace {
 UserBasicData& Basic() { return UserDataManager::LocalData().BasicData; }
 
+constexpr const char* kSpace = " \t\r\n\v\f";
+
 std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
+  size_t a = s.find_first_not_of(kSpace);
   if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(ws);
+  size_t b = s.find_last_not_of(kSpace);
   return s.substr(a, b - a + 1);
+}
+
+std::string TrimStart(const std::string& s) {
+  size_t a = s.find_first_not_of(kSpace);
+  return a == std::string::npos ? "" : s.substr(a);
+}
+
+size_t CodePoints(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// True when `after` is `before` with one character inserted or removed somewhere: a key
+// typed or erased, as opposed to text set or pasted in one go.
+bool OneKeystrokeApart(const std::string& before, const std::string& after) {
+  const std::string& longer = after.size() > before.size() ? after : before;
+  const std::string& shorter = after.size() > before.size() ? before : after;
+  if (CodePoints(longer) != CodePoints(shorter) + 1) return false;
+  size_t head = 0;
+  while (head < shorter.size() && shorter[head] == longer[head]) ++head;
+  while (head > 0 && (static_cast<unsigned char>(longer[head]) & 0xC0) == 0x80) --head;
+  size_t tail = 0;
+  while (tail < shorter.size() - head && shorter[shorter.size() - 1 - tail] == longer[longer.size() - 1 - tail]) ++tail;
+  return head + tail >= shorter.size();
 }
 
 const char* kPanels[] = {"NamePanel", "AvatarPanel", "ConstellationPanel", "TargetGenderPanel"};
@@ -48,6 +74,9 @@ void StarterUiCtl::OnCreateWindow() {
     if (auto* f = input->GetComponent<engine::InputField>()) {
       _nameInput = f->HandleAs<engine::InputField>();
       f->onValueChanged.AddListener([this](const std::string& t) { OnNameChanged(t); }, this);
+      f->onEndEdit.AddListener([this](const std::string& t) {
+        if (auto* field = _nameInput.get(); field && Trim(t) != t) field->SetText(Trim(t));
+      }, this);
     }
   BindEvent("NamePanel/NameConfirmBtn", nullptr, [this](engine::Node*) { OnClickNameConfirm(); });
   BindEvent("AvatarPanel/AvatarConfirmBtn", nullptr, [this](engine::Node*) { OnClickAvatarConfirm(); });
@@ -101,19 +130,21 @@ void StarterUiCtl::SetUpNamePanel() {
     } else {
       f->SetTextWithoutNotify("");
     }
+    _nameBefore = f->text();
   }
 }
 
 void StarterUiCtl::OnNameChanged(const std::string& text) {
   if (_trimming) return;
-  std::string trimmed = Trim(text);
+  std::string trimmed = OneKeystrokeApart(_nameBefore, text) ? TrimStart(text) : Trim(text);
+  _nameBefore = trimmed;
   if (trimmed != text)
     if (auto* f = _nameInput.get()) {
       _trimming = true;
       f->SetTextWithoutNotify(trimmed);
       _trimming = false;
     }
-  SetConfirm("NamePanel", "NameConfirmBtn", "NameDisableBtn", !trimmed.empty());
+  SetConfirm("NamePanel", "NameConfirmBtn", "NameDisableBtn", !Trim(trimmed).empty());
 }
 
 void StarterUiCtl::OnClickNameConfirm() {

@@ -32,6 +32,10 @@ class StarterUiCtl : public UiController {
   void OnOpenWindow(const UiArgs& objs) override;
 
   void ShowPanel(StarterPanel panel);
+  // The name field's text changed. A keystroke (one character typed or removed) only drops
+  // leading white space, so a space typed between two words stays while the player goes on
+  // typing; text set or pasted in one go is trimmed at both ends at once. The stored name is
+  // always trimmed, and so is the field when its edit ends.
   void OnNameChanged(const std::string& text);
   void OnClickNameConfirm();
   void OnClickAvatar(StarterAvatarSlot& slot);
@@ -62,6 +66,7 @@ class StarterUiCtl : public UiController {
   engine::Handle<StarterAvatarSlot> _currentAvatar;
   engine::Handle<StarterConstellationSlot> _currentConstellation;
   bool _trimming = false;
+  std::string _nameBefore;  // the field's text after the previous change
 };
 
 // One avatar of the grid: "avatar_<Id + 1>".

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "client/core/ui_util.h"
+#include "client/data/pref_keys.h"
 #include "client/economy/reward_manager.h"
 #include "client/ui/ui_manager.h"
+#include "engine/prefs/prefs.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/canvas_group.h"
 
@@ -21,6 +23,8 @@ void DailyRewardViewUiCtl::OnCreateWindow() {
 }
 
 void DailyRewardViewUiCtl::OnOpenWindow(const UiArgs&) {
+  const bool claimedBefore = !engine::Prefs::Instance().GetString(PrefKeys::LastRewardTime).empty();
+  UiUtil::SetText(&node(), "BodyText", claimedBefore ? kReturningText : kFirstText);
   engine::Node* fade = node().Find("FadeGroup");
   auto* group = fade ? fade->GetComponent<engine::CanvasGroup>() : node().GetComponent<engine::CanvasGroup>();
   if (!group) return;

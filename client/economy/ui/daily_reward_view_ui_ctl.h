@@ -4,6 +4,8 @@
 // claims DailyReward (5) and "DoubleButton" twice it (10), each reported to the server as
 // the daily reward; either closes (destroys) the window. A claim clears
 // RewardManager::CanClaimDailyReward, so a second tap or the shop cannot claim again.
+// "BodyText" welcomes a player who has claimed a daily reward before back, and greets a
+// first claim as the first.
 #include "client/ui/ui_base.h"
 
 namespace solvane {
@@ -12,6 +14,8 @@ class DailyRewardViewUiCtl : public UiController {
  public:
   static constexpr const char* kWindowName = "DailyRewardViewUi";
   static constexpr float kFadeSeconds = 0.3f;
+  static constexpr const char* kFirstText = "Your first daily gems are here. Come back every day for more!";
+  static constexpr const char* kReturningText = "Welcome back! Your free gems for today are ready.";
 
   static void Open();
 

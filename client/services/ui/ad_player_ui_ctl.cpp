@@ -55,9 +55,10 @@ engine::Task<void> AdPlayerUiCtl::LoadPicture(std::string address) {
 void AdPlayerUiCtl::ShowCountdown() {
   const bool rewarded = _showing.format == engine::AdFormat::Rewarded;
   std::string text;
-  if (_remaining > 0) text = rewarded ? "Reward in " + std::to_string(_remaining) + " s" : std::to_string(_remaining);
+  if (_remaining > 0) text = (rewarded ? "Reward in " : "Close in ") + std::to_string(_remaining) + " s";
   else text = rewarded ? "Reward granted" : "";
   UiUtil::SetText(&node(), "CountdownText", text);
+  UiUtil::SetActive(&node(), "Countdown", !text.empty());  // no empty pill once an interstitial can close
   UiUtil::SetActive(&node(), "CloseBtn", rewarded || _remaining <= 0);
 }
 

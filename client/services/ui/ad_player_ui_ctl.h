@@ -6,7 +6,9 @@
 // countdown runs in engine seconds: when it reaches 0 the stand-in is told the advert ran to
 // its end (a rewarded advert pays then). A rewarded advert can be closed at any time
 // (closing early forfeits the reward, as the countdown text says); an interstitial's close
-// button appears when its countdown ends. Closing — by the button or because the window is
+// button appears when its countdown ends. The countdown reads "Reward in N s" / "Reward
+// granted" for a rewarded advert and "Close in N s" for an interstitial, whose pill goes
+// when its close button comes. Closing — by the button or because the window is
 // destroyed for any other reason — tells the stand-in once, so it never stays "showing".
 #include <cstdint>
 

@@ -49,25 +49,33 @@ void FavorHint::InitHint(const std::string& roleName, bool fromMate, std::functi
   _callback = std::move(cb);
   _running = true;
   UiUtil::SetActive(&node(), "HintBg", true);
+  // The panel never shows empty: it fades in with its hearts and its text.
   auto self = HandleAs<FavorHint>();
-  auto rise = [self, run] {
-    if (FavorHint* h = self.get()) h->Rise(run);
+  auto hold = [self, run] {
+    if (FavorHint* h = self.get()) h->Hold(run);
   };
-  if (engine::CanvasGroup* bg = Group("HintBg")) engine::FadeTo(bg, 1, kFadeInSeconds).OnComplete(rise);
-  else rise();
+  for (const char* child : {"HintBg", "Hearts", "FavorImprove"})
+    if (engine::CanvasGroup* g = Group(child)) engine::FadeTo(g, 1, kFadeInSeconds);
+  if (engine::Node* hearts = node().Find("Hearts")) engine::MoveLocal(hearts, kHeartsEnd, kFadeInSeconds);
+  if (engine::Node* text = node().Find("ImproveText")) engine::MoveLocal(text, kTextEnd, kFadeInSeconds).OnComplete(hold);
+  else hold();
 }
 
-void FavorHint::Rise(unsigned run) {
+void FavorHint::Hold(unsigned run) {
   if (run != _run || !_running) return;
   auto self = HandleAs<FavorHint>();
   auto finish = [self, run] {
     if (FavorHint* h = self.get()) h->Finish(run);
   };
-  if (engine::CanvasGroup* g = Group("Hearts")) engine::FadeTo(g, 1, kRiseSeconds);
-  if (engine::CanvasGroup* g = Group("FavorImprove")) engine::FadeTo(g, 1, kRiseSeconds);
-  if (engine::Node* hearts = node().Find("Hearts")) engine::MoveLocal(hearts, kHeartsEnd, kRiseSeconds);
-  if (engine::Node* text = node().Find("ImproveText")) engine::MoveLocal(text, kTextEnd, kRiseSeconds).OnComplete(finish);
-  else finish();
+  // Shown for kHoldSeconds, then all of it fades out together.
+  bool waiting = false;
+  for (const char* child : {"HintBg", "Hearts", "FavorImprove"})
+    if (engine::CanvasGroup* g = Group(child)) {
+      auto fade = engine::FadeTo(g, 0, kFadeOutSeconds).SetDelay(kHoldSeconds);
+      if (!waiting) fade.OnComplete(finish);
+      waiting = true;
+    }
+  if (!waiting) finish();
 }
 
 void FavorHint::Finish(unsigned run) {

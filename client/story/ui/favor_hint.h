@@ -3,9 +3,11 @@
 // line) or "You like Rin's answer" (the player's own reaction), with rising hearts.
 //
 // Children: "HintBg" (the panel, with its fade group), "Hearts" (fade group), "FavorImprove"
-// (the text's fade group) holding "ImproveText". One run: the panel fades in over 1 s; then,
-// together over 1 s, the hearts slide from (-10, 200) to (0, 200) and fade in, and the text
-// fades in while rising from y = -200 to -100; then everything is reset and the callback runs.
+// (the text's fade group) holding "ImproveText". One run: the panel, the hearts and the text
+// fade in together over kFadeInSeconds while the hearts slide from (-10, 200) to (0, 200)
+// and the text rises from y = -200 to -100 (the panel is never seen empty); they stay for
+// kHoldSeconds and fade out together over kFadeOutSeconds; then everything is reset and the
+// callback runs.
 //
 // A new banner while one runs stops the running one; the stopped banner's callback still runs
 // at once, so whatever waits on it (the favor bar, the favor reward window) is never lost.
@@ -23,8 +25,9 @@ namespace solvane {
 
 class FavorHint : public engine::Clonable<FavorHint> {
  public:
-  static constexpr float kFadeInSeconds = 1.0f;
-  static constexpr float kRiseSeconds = 1.0f;
+  static constexpr float kFadeInSeconds = 0.4f;
+  static constexpr float kHoldSeconds = 1.2f;
+  static constexpr float kFadeOutSeconds = 0.4f;
 
   std::string TypeName() const override { return "FavorHint"; }
 
@@ -35,7 +38,7 @@ class FavorHint : public engine::Clonable<FavorHint> {
 
  private:
   void Reset();
-  void Rise(unsigned run);
+  void Hold(unsigned run);
   void Finish(unsigned run);
   engine::CanvasGroup* Group(const char* child) const;
 

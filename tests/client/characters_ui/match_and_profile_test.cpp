@@ -67,6 +67,7 @@ TEST_F(MatchScreens, FirstMatchOffersOnlyTheChatAndCompletesTheMatch) {
   ASSERT_NE(card->GetComponent<engine::Image>()->sprite, nullptr);
   EXPECT_NEAR(card->rect().localScale.x, 1920.f / 1274.f + 0.01f, 1e-4);
   EXPECT_NEAR(card->rect().localScale.y, card->rect().localScale.x, 1e-6);
+  EXPECT_TRUE(solvane::testing::SoftShade(Find("MatchUi", "Shade"))) << "no flat band across the face";
 
   UiManager::Instance().GetOpenedWindow<MatchUiCtl>()->OnClickChat();
   Frame();

@@ -5,6 +5,10 @@
 // clock, hand-stepped frames and timers.
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +34,7 @@
 #include "engine/core/random.h"
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/image.h"
 #include "engine/ui/ui_system.h"
 
 namespace solvane::testing {
@@ -222,5 +227,28 @@ class ScreensFixture : public UiFixture {
   std::filesystem::path dataDir, packageDir;
   std::vector<std::unique_ptr<Recorder>> recorders;
 };
+
+// The shade under a card's texts: a soft ramp from clear at its top edge to its colour at the
+// bottom, so no hard-edged band crosses a face. False (with the reason) otherwise.
+inline ::testing::AssertionResult SoftShade(const engine::Node* shade) {
+  if (!shade) return ::testing::AssertionFailure() << "no shade";
+  auto* image = shade->GetComponent<engine::Image>();
+  if (!image || !image->sprite) return ::testing::AssertionFailure() << shade->name() << " is a flat band";
+  SDL_Surface* s = image->sprite->surface();
+  auto alpha = [s](int y) {
+    const uint8_t* px = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + (s->w / 2) * 4;
+    return px[3] / 255.0f;
+  };
+  if (alpha(0) > 0.02f) return ::testing::AssertionFailure() << shade->name() << " starts with a hard top edge";
+  if (alpha(s->h - 1) < 0.95f) return ::testing::AssertionFailure() << shade->name() << " never reaches its colour";
+  for (int y = 1; y < s->h; ++y) {
+    // A step of the texture, stretched over the shade's height, in units of the shade's alpha.
+    const float step = std::fabs(alpha(y) - alpha(y - 1)) * image->color.a;
+    const float rowsPerTexel = shade->Size().y / static_cast<float>(s->h);
+    if (step > 0.02f * std::max(1.0f, rowsPerTexel) || alpha(y) + 0.01f < alpha(y - 1))
+      return ::testing::AssertionFailure() << shade->name() << " jumps at texel row " << y;
+  }
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace solvane::testing

@@ -1,6 +1,13 @@
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_mask.h"
 #include "engine/ui/text.h"
 #include "screens_fixture.h"
 
@@ -61,4 +68,48 @@ TEST_F(SeedCard, ShowsPictureFigureAndTextsAndSurvivesMissingArt) {
   Seconds(1.02);
   ASSERT_EQ(RoleMatchManager::Instance().GetMatchedRoles().size(), 1u);
   EXPECT_EQ(RoleMatchManager::Instance().GetMatchedRoles()[0]->Name, "Ghost");
+}
+
+namespace {
+
+// Root-space bounds (x0, y0, x1, y1) of a node's rectangle.
+std::array<float, 4> Bounds(const engine::Node* n) {
+  engine::Vec2 c[4];
+  n->RootCorners(c);
+  std::array<float, 4> b{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const auto& p : c) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+  return b;
+}
+
+}  // namespace
+
+// Over the card picture only soft shades lie (no flat band across the face), and the figure
+// is clipped to the picture, so it never reaches over the card's frame.
+TEST_F(SeedCard, ShadesAreSoftAndTheFigureStaysInsideThePicture) {
+  Write("RoleConfig.json", R"([{"Name":"Rin","CardAvatar":"avatar_Rin","Signature":"Tea first."}])");
+  Write("GPTRoleConfig.json", R"({"roles":[],"format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})");
+  Write("SeedStore.json", R"({"ProfilesWithPrices":[{"RecoverDuration":"00:30:00","Price":10}]})");
+  RunTask(RoleManager::Instance().LoadAllRoleModelsAsync());
+  RunTask(RoleMatchManager::Instance().CheckAndLoadSeedsAsync());
+  OpenSeeds();
+  Frames(5);
+  ASSERT_GT(Spawner()->Count(), 0u);
+  engine::Node& card = Spawner()->SlotAt(0)->node();
+  engine::Node* content = card.Find("SeedContent");
+  ASSERT_NE(content, nullptr);
+  int shades = 0;
+  for (const auto& child : content->children()) {
+    if (child->name().rfind("Shade", 0) != 0) continue;
+    ++shades;
+    EXPECT_TRUE(solvane::testing::SoftShade(child.get()));
+  }
+  EXPECT_EQ(shades, 1);
+
+  engine::Node* figure = card.Find("SeedFigure");
+  const engine::Node* clip = figure;
+  while (clip && !clip->GetComponent<engine::RectMask>()) clip = clip->parent();
+  ASSERT_NE(clip, nullptr) << "nothing clips the figure";
+  const auto picture = Bounds(card.Find("SeedImage")), box = Bounds(clip);
+  for (int i = 0; i < 2; ++i) EXPECT_GE(box[i], picture[i] - 0.5f) << i;
+  for (int i = 2; i < 4; ++i) EXPECT_LE(box[i], picture[i] + 0.5f) << i;
 }

@@ -57,6 +57,35 @@ TEST_F(Onboarding, ResumesAtTheFirstMissingAnswerOrSkipsStraightOn) {
   }
 }
 
+// Typed key by key, a space between two words stays while the player goes on typing (and a
+// trailing one until the edit ends); a space typed first, or text pasted with spaces around
+// it, is dropped at once. The stored name is trimmed.
+TEST_F(Onboarding, NameTypedKeyByKeyKeepsItsInnerSpace) {
+  StarterUiCtl::Open([] {});
+  auto* input = Find("NameInput")->GetComponent<engine::InputField>();
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {" ", ""}, {"A", "A"}, {"n", "An"}, {"n", "Ann"}, {" ", "Ann "}, {"L", "Ann L"}, {"e", "Ann Le"}, {"e", "Ann Lee"}, {" ", "Ann Lee "}};
+  for (const auto& [key, expected] : keys) {
+    input->InsertText(key);
+    EXPECT_EQ(input->text(), expected) << "after typing '" << key << "'";
+  }
+  EXPECT_TRUE(Active("NameConfirmBtn"));
+  engine::InputEvent backspace;
+  backspace.type = engine::InputType::KeyDown;
+  backspace.key = "Backspace";
+  for (int i = 0; i < 4; ++i) input->HandleKey(backspace);
+  EXPECT_EQ(input->text(), "Ann ") << "erasing back to the space keeps it";
+  input->InsertText("Bo");
+  EXPECT_EQ(input->text(), "Ann Bo");
+  input->InsertText("  pasted  ");
+  EXPECT_EQ(input->text(), "Ann Bo  pasted") << "text pasted in one go is trimmed at once";
+  input->InsertText(" ");
+  Window()->OnClickNameConfirm();
+  EXPECT_EQ(Basic().UserName, "Ann Bo  pasted");
+  UiManager::Instance().CloseWindow("StarterUi", true);
+  Frame();
+}
+
 TEST_F(Onboarding, TrimmedNameThenAvatarToggleThenScorpioFinishes) {
   int ended = 0;
   StarterUiCtl::Open([&] { ++ended; });

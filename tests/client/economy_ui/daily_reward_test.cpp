@@ -42,6 +42,23 @@ TEST_F(DailyRewardTest, OfferedOnlyWhileTheLoginSaysSoAndFadesIn) {
   EXPECT_FALSE(engine::Prefs::Instance().GetString("LastRewardTime").empty());
 }
 
+// A first-ever reward is greeted as the first; once one was claimed, the next day's offer
+// welcomes the player back.
+TEST_F(DailyRewardTest, OnlyARewardAfterAnEarlierClaimWelcomesThePlayerBack) {
+  OpenMainScreen();
+  auto* tab = UiManager::Instance().GetOpenedWindow<MainTopTabCtl>();
+  RewardManager::Instance().CanClaimDailyReward = true;
+  tab->OfferDailyReward();
+  ASSERT_TRUE(Shown("DailyRewardViewUi"));
+  EXPECT_EQ(TextAt("DailyRewardViewUi/BodyText"), DailyRewardViewUiCtl::kFirstText);
+  EXPECT_EQ(std::string(DailyRewardViewUiCtl::kFirstText).find("Welcome back"), std::string::npos);
+  ASSERT_TRUE(Click("DailyRewardViewUi/RegularButton"));
+  RewardManager::Instance().CanClaimDailyReward = true;  // the next day's login
+  tab->OfferDailyReward();
+  ASSERT_TRUE(Shown("DailyRewardViewUi"));
+  EXPECT_EQ(TextAt("DailyRewardViewUi/BodyText"), DailyRewardViewUiCtl::kReturningText);
+}
+
 class DailyRewardServerTest : public DailyRewardTest {
  protected:
   void SetUp() override {

@@ -2,6 +2,10 @@
 // shop's own videos, scrolling to an entry, the back button, and the tab bar's shop badge.
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <functional>
+#include <map>
+
 #include "client/core/app_config.h"
 #include "client/economy/reward_manager.h"
 #include "client/economy/ui/shop_ui_ctl.h"
@@ -48,6 +52,24 @@ TEST_F(ShopTest, DailyBonusIsClaimableExactlyWhileTheLoginSaysSo) {
   ASSERT_EQ(Events("GainGem").size(), 1u);
   EXPECT_EQ(Prop(Events("GainGem")[0], "from"), "DailyReward");
   EXPECT_THAT(sent, Contains("RefreshMainBottomTabRedDot"));
+}
+
+// Each heading is said once: no two shown texts of the shop read the same (case aside).
+TEST_F(ShopTest, NoTextIsShownTwice) {
+  ShopUiCtl::Open(false);
+  std::map<std::string, std::string> seen;  // lower-cased text -> node name
+  std::function<void(engine::Node&)> walk = [&](engine::Node& n) {
+    if (!n.activeInHierarchy()) return;
+    if (auto* t = n.GetComponent<engine::Text>(); t && t->text.size() > 2 && !std::isdigit(static_cast<unsigned char>(t->text[0]))) {
+      std::string key = t->text;
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      auto [it, fresh] = seen.emplace(key, n.name());
+      EXPECT_TRUE(fresh) << "\"" << t->text << "\" in " << n.name() << " and " << it->second;
+    }
+    for (const auto& c : n.children()) walk(*c);
+  };
+  walk(*Find("ShopUi"));
+  EXPECT_GT(seen.size(), 8u);
 }
 
 TEST_F(ShopTest, ACompletedShopAdvertPaysTwoGemsAndUsesTheLastAllowance) {

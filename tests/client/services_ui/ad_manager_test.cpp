@@ -92,6 +92,23 @@ TEST_F(ADManagerTest, AnAbsentOrUnreadableEarliestTimeShowsNone) {
   }
 }
 
+// The interstitial's countdown says what it counts down to, and its pill goes with it once
+// the close button appears.
+TEST_F(ADManagerTest, TheInterstitialCountdownSaysWhenItCanBeClosed) {
+  ads().SetCanShowInterstitialTime("2020-01-01 00:00:00");
+  OpenAiChat();
+  OpenAiChat();
+  ASSERT_TRUE(Shown("AdPlayerUi"));
+  EXPECT_EQ(TextAt("AdPlayerUi/CountdownText"), "Close in 2 s");
+  EXPECT_TRUE(Find("AdPlayerUi/Countdown")->activeInHierarchy());
+  EXPECT_FALSE(Find("AdPlayerUi/CloseBtn")->activeInHierarchy());
+  Run(1.2);
+  EXPECT_EQ(TextAt("AdPlayerUi/CountdownText"), "Close in 1 s");
+  Run(1.2);
+  EXPECT_FALSE(Find("AdPlayerUi/Countdown")->activeInHierarchy());
+  EXPECT_TRUE(Find("AdPlayerUi/CloseBtn")->activeInHierarchy());
+}
+
 TEST_F(ADManagerTest, ANotReadyInterstitialIsRequestedAgainAndNotShown) {
   engine::AdMediation::Instance().Reset();  // nothing loaded, nothing coming
   engine::AdMediationSdk::Instance().Initialize();

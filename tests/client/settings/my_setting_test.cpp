@@ -57,6 +57,23 @@ TEST_F(SettingsTest, TheCardShowsTheProfileAndFollowsANewNameAtOnce) {
   const float iconX = Find("MySettingUI/ConstellationIcon")->LocalPosition().x;
   const float nameX = Find("MySettingUI/NameText")->LocalPosition().x;
   EXPECT_FLOAT_EQ(iconX - nameX, 16.0f) << "the sign keeps its place just after the name";
+
+  // A name wider than its box ends in "…" and the pair stays on the card.
+  ASSERT_TRUE(Click("MySettingUI/EditorBtn"));
+  input = Find("StarterUi/NameInput")->GetComponent<engine::InputField>();
+  input->SetText("WWWWWWWWWWWWWWWWWWWW");
+  ASSERT_TRUE(Click("StarterUi/NameConfirmBtn"));
+  Run(0.1);
+  auto* name = Find("MySettingUI/NameText/Text")->GetComponent<engine::Text>();
+  EXPECT_EQ(name->text, "WWWWWWWWWWWWWWWWWWWW");
+  const std::string shown = name->DisplayedText();
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << shown;
+  const float cardHalf = Find("MySettingUI/PlayerCard")->Size().x / 2;
+  const engine::Node* box = Find("MySettingUI/NameText");
+  EXPECT_GE(box->LocalPosition().x - box->Size().x, -cardHalf) << "the name starts on the card";
+  const engine::Node* icon = Find("MySettingUI/ConstellationIcon");
+  EXPECT_LE(icon->LocalPosition().x + icon->Size().x, cardHalf) << "the sign ends on the card";
 }
 
 TEST_F(SettingsTest, AnEmptyProfileShowsEmptyFields) {

@@ -2,11 +2,18 @@
 // offline. Against the real layouts, with the story runner stepping on hand-ticked timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "client/characters/ui/register_windows.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/story/ui/favor_hint.h"
 #include "client/story/ui/off_line_ui_ctl.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "engine/ui/slider.h"
 #include "story_ui_fixture.h"
 
@@ -207,6 +214,44 @@ TEST_F(ChatScreen, CellsSizeThemselvesToTheirText) {
   EXPECT_FALSE(slot->Typing());
 }
 
+// The reaction badge sits on the bubble's outer edge: it never covers the line's text, on
+// the character's side or the player's, whatever the line's length.
+TEST_F(ChatScreen, TheEmojiBadgeLeavesTheTextUncovered) {
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("User", "Hi")})})}});
+  Launch();
+  Match("Rin");
+  ChattingUiCtl* chat = OpenChat();
+  engine::ListView* list = chat->List();
+  const std::string longText =
+      "This line is long enough to need three lines of the bubble, every one of them filled to its end.";
+  auto bounds = [](const engine::Node* n) {
+    engine::Vec2 c[4];
+    n->RootCorners(c);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (auto& p : c) {
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return std::array<float, 4>{x0, y0, x1, y1};
+  };
+  for (const char* templ : {"MessageSlotL", "MessageSlotR"}) {
+    for (const std::string& phrase : {std::string("Okay"), longText}) {
+      SCOPED_TRACE(std::string(templ) + ": " + phrase.substr(0, 8));
+      auto message = std::make_shared<MessageBase>();
+      message->type = std::string(templ) == "MessageSlotR" ? "User" : "Mate";
+      message->phrase = phrase;
+      engine::Node* item = list->NewListItem(templ);
+      item->GetOrAddComponent<ChattingMsgSlot>()->Init(0, message, "Rin", true, false, chat->Handler());
+      engine::Node* badge = item->Find("EmojiBg");
+      badge->SetActive(true);
+      const auto b = bounds(badge), t = bounds(item->Find("MessageText"));
+      const bool overlap = b[0] < t[2] && t[0] < b[2] && b[1] < t[3] && t[1] < b[3];
+      EXPECT_FALSE(overlap) << "badge x " << b[0] << ".." << b[2] << ", text x " << t[0] << ".." << t[2];
+      const auto pop = bounds(item->Find("MessagePop/PopBg"));
+      EXPECT_TRUE(b[0] < pop[2] && pop[0] < b[2]) << "the badge still touches its bubble";
+    }
+  }
+}
+
 TEST_F(ChatScreen, ThreeEmojisOfferTwoAndThePickOutlivesARestart) {
   const std::string emojis =
       R"(,"emojis":[{"type":"smile","rp":1},{"type":"laugh","rp":2,"price":5},{"type":"blush","rp":3}])";
@@ -304,6 +349,44 @@ TEST_F(ChatScreen, AStoryPhotoCostsFifteenGemsWhateverItShows) {
   EXPECT_EQ(SpriteAt(&chat->node(), "PreviewImage"), "photo_Rin_1");
   cell->OnClickPhoto();  // unlocked: just the preview again
   EXPECT_EQ(User().Gem(), 5);
+}
+
+// WCAG contrast ratio of two opaque colours.
+double Contrast(engine::Color a, engine::Color b) {
+  auto lum = [](engine::Color c) {
+    auto ch = [](float v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+  };
+  double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The favor banner is never an empty panel: whenever the panel shows, so does its text; and
+// its lines read clearly on its tint.
+TEST_F(ChatScreen, TheFavorBannerShowsItsTextWithItsPanelAndReadsClearly) {
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("User", "Hi")})})}});
+  Launch();
+  Match("Rin");
+  ChattingUiCtl* chat = OpenChat();
+  auto group = [&](const char* name) { return chat->node().Find(name)->GetComponent<engine::CanvasGroup>(); };
+  RoleManager::Instance().GetRoleContact("Rin")->Favor = 10;
+  RoleManager::Instance().ProveFavor("Rin", 3, true);
+  ASSERT_TRUE(chat->Hint()->Running());
+  float seen = 0;
+  for (int frame = 0; frame < 240 && chat->Hint()->Running(); ++frame) {
+    Frames(1);
+    const float panel = chat->node().Find("HintBg")->activeInHierarchy() ? group("HintBg")->alpha : 0;
+    const float text = group("FavorImprove")->alpha;
+    seen = std::max(seen, text);
+    EXPECT_GE(text + 0.05f, panel) << "frame " << frame << ": the panel shows without its text";
+  }
+  EXPECT_FLOAT_EQ(seen, 1.0f) << "the text was shown in full";
+  EXPECT_FALSE(chat->Hint()->Running());
+  const engine::Color tint = chat->node().Find("HintBg/Tint")->GetComponent<engine::Image>()->color;
+  for (const char* line : {"ImproveText", "FavorUpText"}) {
+    const engine::Color c = chat->node().Find(line)->GetComponent<engine::Text>()->color;
+    EXPECT_GE(Contrast(c, tint), 4.5) << line;
+  }
 }
 
 TEST_F(ChatScreen, AFavorBannerCutShortStillLeadsToTheReward) {

@@ -2,6 +2,9 @@
 // date mode from the chat's invitation back to the chat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "client/story/message_handler.h"
 #include "client/story/ui/date_manager.h"
 #include "client/story/ui/date_ui_ctl.h"
@@ -36,10 +39,24 @@ class Dates : public StoryUiTest {
     RunUntilHistory(1);
     Run(0.2);
     EXPECT_TRUE(Active(chat, "GoDate")) << "the story reached the date";
+    ExpectApart(chat->node().Find("GoDate"), chat->node().Find("MessageScroll"), "the invitation covers no line");
+    ExpectApart(chat->node().Find("GoDate"), chat->node().Find("ChattingTop"), "nor the header");
     chat->node().Find("DateBtn")->GetComponent<engine::Button>()->Click();
     Frames(4);
     EXPECT_EQ(UiManager::Instance().Find("ChattingUi"), nullptr) << "the date button closes the chat";
     return Date();
+  }
+  static void ExpectApart(const engine::Node* a, const engine::Node* b, const char* what) {
+    ASSERT_TRUE(a && b) << what;
+    auto box = [](const engine::Node* n) {
+      engine::Vec2 c[4];
+      n->RootCorners(c);
+      return std::array<float, 4>{std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[2].x),
+                                  std::max(c[0].y, c[2].y)};
+    };
+    const auto p = box(a), q = box(b);
+    EXPECT_FALSE(p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3])
+        << what << ": y " << p[1] << ".." << p[3] << " and " << q[1] << ".." << q[3];
   }
   std::string Line(const char* panel, const char* text = "Text") {
     return Date() ? TextAt(Date()->node().Find(panel), text) : "<no date window>";

@@ -9,7 +9,9 @@
 #include "client/story/ui/off_line_ui_ctl.h"
 #include "client/ui/main_top_tab_ctl.h"
 #include "client/ui/ui_controller_registry.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_system.h"
 #include "story_ui_fixture.h"
 
 using namespace solvane;
@@ -182,6 +184,43 @@ TEST_F(Lists, TheOfflinePopUpOffersUpToThreeOnlineCharacters) {
   EXPECT_FALSE(Shown("OffLineUi"));
   ASSERT_NE(Chat(), nullptr);
   EXPECT_EQ(Chat()->RoleName(), picked);
+}
+
+// The pop-up's sign for "offline" is a moon on a round night-blue disc, drawn as such.
+TEST_F(Lists, TheOfflinePopUpShowsAMoonOnARoundDisc) {
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("Mate", "Hi")})})}});
+  Launch();
+  Match("Rin");
+  OffLineUiCtl::Open("Rin");
+  Frames(2);
+  auto* popup = UiManager::Instance().GetOpenedWindow<OffLineUiCtl>();
+  ASSERT_NE(popup, nullptr);
+  engine::DrawList list;
+  engine::UiSystem::Instance().BuildDrawList(list);
+  engine::RendererOptions o;
+  o.deviceWidth = 1080;
+  o.deviceHeight = 1920;
+  auto renderer = engine::Renderer::Create(nullptr, o);
+  ASSERT_TRUE(renderer);
+  renderer->Render(list);
+  engine::Vec2 c[4];
+  popup->node().Find("Moon")->RootCorners(c);
+  // Root space is the 1080 x 1920 canvas, y up, centred; pixels are y down from the top.
+  auto px = [](engine::Vec2 p) { return engine::Vec2{p.x + 540, 960 - p.y}; };
+  const engine::Vec2 tl = px(c[1]), br = px(c[3]);
+  const int x0 = static_cast<int>(tl.x), y0 = static_cast<int>(tl.y), x1 = static_cast<int>(br.x), y1 = static_cast<int>(br.y);
+  ASSERT_GT(x1 - x0, 100);
+  int moon = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      engine::Rgba8 p = renderer->ReadPixel(x, y);
+      if (p.r > 220 && p.g > 200 && p.b < 200) ++moon;  // warm moonlight
+    }
+  EXPECT_GT(moon, (x1 - x0) * (y1 - y0) / 12) << "a moon is drawn";
+  const engine::Rgba8 centre = renderer->ReadPixel(x1 - 8, (y0 + y1) / 2);  // the disc, beside the moon
+  const engine::Rgba8 corner = renderer->ReadPixel(x0 + 12, y0 + 12);
+  EXPECT_GT(corner.r + corner.g + corner.b, centre.r + centre.g + centre.b + 200)
+      << "the disc is round: its bounding box's corner shows the card";
 }
 
 TEST_F(Lists, ConfirmingAnUnmatchWhileChattingLandsOnTheMessageTab) {

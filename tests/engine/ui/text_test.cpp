@@ -93,4 +93,60 @@ TEST_F(TextComponent, GlyphsAreAlignedInsideTheRectangle) {
   EXPECT_NEAR(top, 960 - 200, 12);
 }
 
+// A text that does not fit is cut to the box and ends in "…"; one that fits, or one left to
+// overflow, is drawn as written. Wrapped texts keep the lines that fit the height.
+TEST_F(TextComponent, EllipsisCutsWhatDoesNotFitTheRectangle) {
+  const std::string ellipsis = "\u2026";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool wrap;
+    float width, height;
+    bool cut;
+  };
+  const std::string longName = "Maximiliana Evangelina Montgomery-Whitfield";
+  const std::vector<Case> cases = {
+      {"short name fits", "Ann Lee", false, 600, 80, false},
+      {"long name on one line", longName, false, 400, 80, true},
+      {"wrapped, room for all lines", longName, true, 400, 400, false},
+      {"wrapped, room for one line", longName, true, 400, 50, true},
+      {"rich text cut plain", "<color=red>" + longName + "</color>", false, 400, 80, true},
+  };
+  for (const Case& c : cases) {
+    Text* t = MakeText(c.text, c.width);
+    t->owner()->rect().sizeDelta = {c.width, c.height};
+    t->wrap = c.wrap;
+    t->overflow = TextOverflow::Ellipsis;
+    const std::string shown = t->DisplayedText();
+    if (!c.cut) {
+      EXPECT_EQ(shown, c.text) << c.name;
+      continue;
+    }
+    ASSERT_GE(shown.size(), ellipsis.size()) << c.name;
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find('<'), std::string::npos) << c.name << ": " << shown;
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_GT(kept.size(), 3u) << c.name << ": keeps as much as fits";
+    EXPECT_EQ(longName.rfind(kept, 0), 0u) << c.name << ": a prefix of the text, " << shown;
+    EXPECT_NE(kept.back(), ' ') << c.name;
+    auto layout = t->CurrentLayout(1.0f);
+    EXPECT_LE(layout->size.x, c.width + 0.5f) << c.name;
+    if (c.wrap) {
+      EXPECT_EQ(layout->LineCount(), 1) << c.name;
+    }
+    // The drawn glyphs stay inside the rectangle (the canvas centre is the rectangle's).
+    DrawList list;
+    UiSystem::Instance().BuildDrawList(list);
+    float x1 = -1e9f;
+    for (auto& v : list.vertices()) x1 = std::max(x1, v.pos.x);
+    EXPECT_LE(x1, 540 + c.width / 2 + 4) << c.name;
+    // Left to overflow, the same text is drawn whole.
+    t->overflow = TextOverflow::Overflow;
+    EXPECT_EQ(t->DisplayedText(), c.text) << c.name;
+    EXPECT_GT(t->CurrentLayout(1.0f)->size.x + t->CurrentLayout(1.0f)->size.y, layout->size.x + layout->size.y)
+        << c.name;
+    t->owner()->SetActive(false);
+  }
+}
+
 }  // namespace
