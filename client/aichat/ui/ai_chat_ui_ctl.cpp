@@ -289,6 +289,10 @@ void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& conten
     return;
   }
   if (response.TransportFailure) {
+    // The message goes back into the input line, so "Not now" loses nothing either.
+    if (!content.empty())
+      if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField"); input && input->text().empty())
+        input->SetText(content);
     if (auto* dialog = ComponentAt<AIConnectionView>(node(), "ConnectionView")) {
       auto h = HandleAs<AIChatUiCtl>();
       dialog->SetRoleName(_roleName);

@@ -226,6 +226,18 @@ TEST_F(AiChatScreen, AnUnreachableServiceOffersARetryInPlainWords) {
   Seconds(0.2);
   EXPECT_FALSE(Active("ConnectionView"));
   EXPECT_THAT(NewestTexts(), ElementsAre("Hello there!")) << "the retry brought the greeting";
+
+  HttpManager::Instance().SetBaseUrl("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()));
+  Type("Are you there?");
+  Click("UserInputField/SendButton");
+  ASSERT_TRUE(Settled());
+  Seconds(0.2);
+  ASSERT_TRUE(Active("ConnectionView"));
+  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "Are you there?") << "nothing typed is lost";
+  Click("ConnectionView/CancelButton");
+  Seconds(0.2);
+  EXPECT_FALSE(Active("ConnectionView"));
+  EXPECT_THAT(NewestTexts(), ElementsAre("Hello there!"));
 }
 
 TEST_F(AiChatScreen, TheServersGemShortageTakesTheShortagePath) {
