@@ -2,6 +2,7 @@
 #include "client/aichat/gpt_request_manager.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "client/core/debug_util.h"
 #include "client/data/user_data_manager.h"
@@ -39,6 +40,27 @@ GptResponse Unreadable(const std::string& why) {
 int IntAt(const json& o, const char* key, int fallback = 0) {
   auto it = o.find(key);
   return it != o.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
+
+// The envelope of a reply the server withheld for a limited word (code 422; nothing was
+// charged and "data"."gem" is the balance), or nullopt for any other body.
+std::optional<GptResponse> ReadWithheld(const json& body, long status) {
+  if (!body.is_object()) return std::nullopt;
+  auto code = body.find(protocol::kCode);
+  if (code == body.end() || !code->is_number_integer() || code->get<int>() != protocol::kCodeReplyRefused) return std::nullopt;
+  GptResponse r;
+  r.Success = false;
+  r.HttpStatus = status;
+  r.HasLimitContent = true;
+  r.WithheldByServer = true;
+  if (auto msg = body.find(protocol::kMessage); msg != body.end() && msg->is_string()) r.Error = msg->get<std::string>();
+  if (auto data = body.find(protocol::kData); data != body.end() && data->is_object()) {
+    if (auto gem = data->find(protocol::kGem); gem != data->end() && gem->is_number_integer()) {
+      r.gems = gem->get<int>();
+      r.gemsReported = true;
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -105,6 +127,11 @@ engine::HttpRequest GptRequestManager::BuildRequest(const std::vector<GptMessage
 }
 
 GptResponse GptRequestManager::ReadReply(const engine::HttpResponse& reply, const std::string& roleName) {
+  if (!reply.success && reply.status == protocol::kCodeReplyRefused) {
+    // The withheld reply's envelope, sent with its code as the HTTP status too.
+    json body = json::parse(reply.body, nullptr, false);
+    if (auto withheld = ReadWithheld(body, reply.status)) return *withheld;
+  }
   if (!reply.success) {
     GptResponse r;
     r.Success = false;
@@ -125,24 +152,7 @@ GptResponse GptRequestManager::ReadReply(const engine::HttpResponse& reply, cons
   json body = json::parse(reply.body, nullptr, false);
   if (body.is_discarded()) return Unreadable("the body is not JSON");
   if (!body.is_object()) return Unreadable("the body is not a JSON object");
-  if (auto code = body.find(protocol::kCode);
-      code != body.end() && code->is_number_integer() && code->get<int>() == protocol::kCodeReplyRefused) {
-    // The server withheld the reply for a limited word and charged nothing; its data carries
-    // the balance as it stands.
-    GptResponse r;
-    r.Success = false;
-    r.HttpStatus = reply.status;
-    r.HasLimitContent = true;
-    r.WithheldByServer = true;
-    if (auto msg = body.find(protocol::kMessage); msg != body.end() && msg->is_string()) r.Error = msg->get<std::string>();
-    if (auto data = body.find(protocol::kData); data != body.end() && data->is_object()) {
-      if (auto gem = data->find(protocol::kGem); gem != data->end() && gem->is_number_integer()) {
-        r.gems = gem->get<int>();
-        r.gemsReported = true;
-      }
-    }
-    return r;
-  }
+  if (auto withheld = ReadWithheld(body, reply.status)) return *withheld;
   auto choices = body.find("choices");
   if (choices == body.end() || !choices->is_array()) return Unreadable("it has no \"choices\"");
 

@@ -19,8 +19,8 @@
 // newest messages, newest first) inside "ScrollContainer", "HistoryScroll" (every displayed
 // message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
 // "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
-// "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card "RoleMessage", the history
-// panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
+// "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card
+// "RoleMessage", the history panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
 // standing-picture browser ("LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
 // "UnlockVerticalDrawingBtn" with "LevelUnlockText").
 //

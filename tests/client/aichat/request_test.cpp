@@ -116,16 +116,21 @@ TEST_F(ReplyRequest, EveryKindOfAnswerCallsBackOnce) {
 }
 
 TEST_F(ReplyRequest, AWithheldReplyCarriesTheBalanceAndAnHttpErrorItsStatus) {
-  server.Route("/api/v1/chat", [](const auto&) { return Json(R"({"code":422,"message":"withheld","data":{"gem":18}})"); });
-  auto got = Request({GptMessage(GptRole::System, "p")});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_FALSE(got[0].Success);
-  EXPECT_TRUE(got[0].HasLimitContent);
-  EXPECT_TRUE(got[0].WithheldByServer);
-  EXPECT_TRUE(got[0].gemsReported);
-  EXPECT_EQ(got[0].gems, 18);
+  for (int status : {200, 422}) {
+    SCOPED_TRACE(status);
+    server.Route("/api/v1/chat", [status](const auto&) {
+      return Json(R"({"code":422,"message":"withheld","data":{"gem":18}})", status, status == 200 ? "OK" : "Unprocessable Content");
+    });
+    auto got = Request({GptMessage(GptRole::System, "p")});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].Success);
+    EXPECT_TRUE(got[0].HasLimitContent);
+    EXPECT_TRUE(got[0].WithheldByServer);
+    EXPECT_TRUE(got[0].gemsReported);
+    EXPECT_EQ(got[0].gems, 18);
+  }
   server.Route("/api/v1/chat", [](const auto&) { return Json(R"({"code":402,"message":"not enough gems"})", 402, "Payment Required"); });
-  got = Request({GptMessage(GptRole::System, "p")});
+  auto got = Request({GptMessage(GptRole::System, "p")});
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].HttpStatus, 402);
   EXPECT_FALSE(got[0].HasLimitContent);
