@@ -45,21 +45,22 @@ std::map<std::string, std::weak_ptr<GPTMessageHandler>>& LiveHandlers() {
   return live;
 }
 
-// Clears the awaiting flag however the exchange ends (finished or its task destroyed), unless a
-// later exchange has started meanwhile (from the reply's callback).
-struct AwaitingFlag {
-  bool* flag;
-  const uint64_t* current;
+}  // namespace
+
+// Clears the awaiting flag however the exchange ends (finished or its task destroyed, even
+// after the handler), unless a later exchange has started meanwhile (from the reply's callback).
+struct GPTMessageHandler::AwaitingFlag {
+  std::shared_ptr<ExchangeState> state;
   uint64_t serial;
-  AwaitingFlag(bool* f, uint64_t* counter) : flag(f), current(counter), serial(++*counter) { *flag = true; }
+  explicit AwaitingFlag(std::shared_ptr<ExchangeState> s) : state(std::move(s)), serial(++state->serial) {
+    state->awaiting = true;
+  }
   ~AwaitingFlag() {
-    if (*current == serial) *flag = false;
+    if (state->serial == serial) state->awaiting = false;
   }
   AwaitingFlag(const AwaitingFlag&) = delete;
   AwaitingFlag& operator=(const AwaitingFlag&) = delete;
 };
-
-}  // namespace
 
 std::shared_ptr<GPTMessageHandler> GPTMessageHandler::Open(const std::string& prompt, const std::string& que,
                                                            const std::string& roleName, bool logContent) {
@@ -242,7 +243,7 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
 }
 
 bool GPTMessageHandler::Send(std::string message, std::function<void(GptResponse)> callBack) {
-  if (_awaiting) return false;
+  if (AwaitingReply()) return false;
   _exchange = engine::SpawnBound(std::weak_ptr<char>(_alive),
                                  SendGptMessage(std::move(message), std::move(callBack), weak_from_this().lock()),
                                  "AI chat reply of " + CurrentRoleName);
@@ -251,7 +252,7 @@ bool GPTMessageHandler::Send(std::string message, std::function<void(GptResponse
 
 bool GPTMessageHandler::Regenerate(std::function<void(GptResponse)> callBack) {
   auto& h = GptMessageHistory;
-  if (_awaiting || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return false;
+  if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return false;
   _replaced.push_back(std::move(h.back()));
   h.pop_back();
   h.push_back(GptMessage::Waiting());
@@ -269,7 +270,7 @@ std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {
 engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::function<void(GptResponse)> callBack,
                                                      std::shared_ptr<GPTMessageHandler> keepAlive) {
   (void)keepAlive;  // held by the task's frame until the exchange ends
-  AwaitingFlag awaiting(&_awaiting, &_exchangeSerial);
+  AwaitingFlag awaiting(_exchangeState);
   auto& user = UserInfoManager::Instance();
   auto& bus = MsgEventCenter::Instance();
   TrimHistory(message, user.IsLiteModel());
@@ -285,7 +286,7 @@ engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::f
   LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
   auto handle = [this, message, callBack](GptResponse response) {
     HandleReply(response, message);
-    _awaiting = false;
+    _exchangeState->awaiting = false;
     if (callBack) callBack(std::move(response));
   };
   std::vector<std::string> replaced;

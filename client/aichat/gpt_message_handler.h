@@ -69,7 +69,7 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   void ClearMessageHistory();
   // A reply is awaited: from the player's message (or the request without one) until the
   // reply has been handled.
-  bool AwaitingReply() const { return _awaiting; }
+  bool AwaitingReply() const { return _exchangeState->awaiting; }
   // Starts SendGptMessage as the handler's own task; false (nothing happens) while a reply is
   // awaited. A handler owned by a shared_ptr stays alive until the exchange ends.
   bool Send(std::string message, std::function<void(GptResponse)> callBack);
@@ -123,8 +123,12 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
 
   int _currentToken = 0;
   bool _logContent = false;
-  bool _awaiting = false;
-  uint64_t _exchangeSerial = 0;
+  struct ExchangeState {
+    bool awaiting = false;
+    uint64_t serial = 0;  // exchanges started so far
+  };
+  struct AwaitingFlag;
+  std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
   bool _regenerating = false;            // the exchange awaited replaces the newest reply
   std::vector<GptMessage> _replaced;     // replies replaced since the player last spoke
   engine::TaskHandle _exchange;
