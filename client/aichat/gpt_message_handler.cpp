@@ -230,7 +230,10 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
   if (const int charged = before - user.Gem(); charged > 0)
     LogEventManager::Instance().LogNormalEvent(LogEventType::ConsumeGem, {{"type", "chat"}, {"value", charged}});
   _currentToken = response.TokenUsage;
-  if (!response.Messages.empty()) h.push_back(response.Messages.front());
+  if (!response.Messages.empty()) {
+    h.push_back(response.Messages.front());
+    _freshReply = h.back().UniqueID();
+  }
   SaveChatHistory();
   LogChatContent(reply, CurrentRoleName, response.TokenUsage, response.formatted);
   user.AddChattingCount();
@@ -258,6 +261,12 @@ bool GPTMessageHandler::Regenerate(std::function<void(GptResponse)> callBack) {
   h.push_back(GptMessage::Waiting());
   _regenerating = true;
   return Send("", std::move(callBack));
+}
+
+bool GPTMessageHandler::TakeFreshMood(const std::string& uniqueId) {
+  if (uniqueId.empty() || uniqueId != _freshReply) return false;
+  _freshReply.clear();
+  return true;
 }
 
 std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {

@@ -79,6 +79,9 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   // the replaced reply back. False (nothing happens) while a reply is awaited or when the
   // newest entry is not a reply.
   bool Regenerate(std::function<void(GptResponse)> callBack);
+  // True once for the newest accepted reply (by UniqueID): whoever applies its mood to
+  // intimacy first takes it, so the mood counts once whichever screen sees the reply.
+  bool TakeFreshMood(const std::string& uniqueId);
   // The replies replaced since the player last spoke, oldest first.
   std::vector<std::string> ReplacedReplies() const;
   // One exchange: trims the history, appends the player's message (a non-empty `message`),
@@ -131,6 +134,7 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
   bool _regenerating = false;            // the exchange awaited replaces the newest reply
   std::vector<GptMessage> _replaced;     // replies replaced since the player last spoke
+  std::string _freshReply;               // UniqueID of the newest accepted reply, mood not applied yet
   engine::TaskHandle _exchange;
   std::optional<std::string> _recoveryNotice;
   std::shared_ptr<bool> _limitFetched = std::make_shared<bool>(false);

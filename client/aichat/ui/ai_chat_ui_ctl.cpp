@@ -141,7 +141,6 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   _subs.RemoveAll();
   _levelUpWait.Stop();
   _formattedGptResponses.clear();
-  _isGPTBack = false;
   _animatedNewest.clear();
   _roleName = name;
   engine::Node& root = node();
@@ -244,8 +243,21 @@ void AIChatUiCtl::ShowGemShortage() {
 
 std::function<void(GptResponse)> AIChatUiCtl::ReplyHandler(std::string content) {
   auto h = HandleAs<AIChatUiCtl>();
-  return [h, content = std::move(content)](GptResponse response) {
-    if (AIChatUiCtl* self = h.get()) self->OnReply(response, content);
+  std::weak_ptr<GPTMessageHandler> conversation = _gptMessageHandler;
+  std::string roleName = _roleName;
+  return [h, conversation, roleName, content = std::move(content)](GptResponse response) {
+    AIChatUiCtl* self = h.get();
+    if (self && self->mIsOpen) {
+      self->OnReply(response, content);
+      return;
+    }
+    // The player left before the reply came: it is stored, and its mood still counts (a
+    // level reached this way pays its gift; the presentation waits for no one).
+    auto handler = conversation.lock();
+    if (!response.Success || response.Messages.empty() || !handler) return;
+    const GptMessage& reply = response.Messages.front();
+    if (handler->TakeFreshMood(reply.UniqueID()))
+      IntimacyManager::Instance().IntimacyChange(roleName, FormattedGptResponse(reply.Content).MoodEnum);
   };
 }
 
@@ -318,7 +330,6 @@ void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& conten
 // ---------------------------------------------------------------- the lists
 
 void AIChatUiCtl::GptMessageRefreshResponse(const MsgParams& param) {
-  if (auto back = Param<bool>(param, 0)) _isGPTBack = *back;
   SyncSendControls();
   const int count = static_cast<int>(Shown().size());
   if (auto* newest = ComponentAt<engine::ListView>(node(), "MessageScroll")) {
@@ -326,9 +337,9 @@ void AIChatUiCtl::GptMessageRefreshResponse(const MsgParams& param) {
     newest->RefreshAllShownItem();
   }
   ConfigureOptions();
-  // A finished request whose reply was not parsed here (it failed or was refused) leaves
-  // nothing fresh behind: an older reply parsed later is not the new one.
-  _isGPTBack = false;
+  // A finished exchange: the header shows the intimacy its reply brought, wherever the mood
+  // was applied.
+  if (Param<bool>(param, 0).value_or(false)) RefreshHeader();
 }
 
 void AIChatUiCtl::ConfigureOptions() {
@@ -349,8 +360,9 @@ const FormattedGptResponse& AIChatUiCtl::GetFormattedMessage(const GptMessage& m
   auto it = _formattedGptResponses.find(id);
   if (it != _formattedGptResponses.end()) return it->second;
   FormattedGptResponse parsed(message.Content);
-  if (_isGPTBack) {
-    _isGPTBack = false;
+  // The newest accepted reply's mood counts once, at its first parse here, unless it was
+  // applied when it arrived with the screen closed.
+  if (_gptMessageHandler && _gptMessageHandler->TakeFreshMood(id)) {
     auto h = HandleAs<AIChatUiCtl>();
     IntimacyManager::Instance().IntimacyChange(_roleName, parsed.MoodEnum, [h] {
       if (AIChatUiCtl* self = h.get()) self->RefreshHeader();

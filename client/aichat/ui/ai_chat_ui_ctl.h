@@ -4,7 +4,7 @@
 // messages over the character's picture, offers the suggested answers, and asks for a reply
 // whenever the conversation waits for one (a new or reset conversation's greeting, an
 // unanswered message). Each new reply's mood is applied to the character's intimacy once, at
-// its first parse.
+// its first parse, or as it arrives when the player has left the screen meanwhile.
 //
 // Every request needs a balance above 0: with none (or when the server answers 402), the hint
 // "Get more gems to chat more with <name>" shows and the shop tab opens a second later. The
@@ -154,7 +154,6 @@ class AIChatUiCtl : public UiController {
   RoleModelPtr _roleModel;
   std::shared_ptr<GPTMessageHandler> _gptMessageHandler;
   std::map<std::string, FormattedGptResponse> _formattedGptResponses;
-  bool _isGPTBack = false;
   FormattedGptResponse _lastResponse;
   engine::Vec2 containerSizeDelta;
   std::string _animatedNewest;

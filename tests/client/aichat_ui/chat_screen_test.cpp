@@ -181,7 +181,7 @@ TEST_F(AiChatScreen, WhileAReplyIsAwaitedNothingElseCanBeSent) {
 }
 
 TEST_F(AiChatScreen, LeavingWhileAReplyIsOnItsWayKeepsTheChargedReply) {
-  replies = {Json(ChatBody(Structured("Hi.", "Neutral"), 19)), Slow(Json(ChatBody(Structured("Still here.", "Neutral"), 18)), 0.6),
+  replies = {Json(ChatBody(Structured("Hi.", "Neutral"), 19)), Slow(Json(ChatBody(Structured("Still here.", "Happy"), 18)), 0.6),
              Slow(Json(ChatBody(Structured("Back so soon?", "Neutral"), 17)), 0.6)};
   OpenChat();
   ASSERT_TRUE(Settled());
@@ -204,10 +204,12 @@ TEST_F(AiChatScreen, LeavingWhileAReplyIsOnItsWayKeepsTheChargedReply) {
   ASSERT_EQ(stored->size(), 4u);
   EXPECT_EQ((*stored)[2].Content, "Wait for me");
   EXPECT_THAT((*stored)[3].Content, HasSubstr("Still here.")) << "the reply the server charged is kept";
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 1 + 3) << "and its mood counts, once";
   OpenChat();
   Seconds(0.3);
   EXPECT_EQ(chatRequests, 2) << "it ends with a reply: nothing is asked";
   EXPECT_THAT(NewestTexts()[0], HasSubstr("Still here."));
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 4) << "showing it later adds nothing";
 }
 
 TEST_F(AiChatScreen, AnUnreachableServiceOffersARetryInPlainWords) {
