@@ -42,8 +42,11 @@ struct GptResponse {
   std::string Error;              // the reason when Success is false
   std::vector<GptMessage> Messages;  // exactly one Assistant message on success
   int TokenUsage = 0;             // the reply's "usage"."total_tokens"
-  bool HasLimitContent = false;   // set by the conversation when the reply was refused
-  int gems = 0;                   // the player's balance after the backend charged the reply
+  bool HasLimitContent = false;   // the reply was refused for a limited word (by the server or the app)
+  bool WithheldByServer = false;  // the server withheld the reply (envelope code 422): nothing was charged
+  bool TransportFailure = false;  // no HTTP answer arrived (refused, timed out, name not found)
+  long HttpStatus = 0;            // the HTTP status of the answer; 0 when none arrived
+  int gems = 0;                   // the player's balance after the backend answered
   bool gemsReported = false;      // the reply carried that balance (a reply without it leaves
                                   // the local balance alone instead of reading as 0 gems)
   bool formatted = false;         // the backend says the text is in a structured format

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <utility>
 
 #include "client/aichat/gpt_request_manager.h"
 #include "client/aichat/native_review.h"
@@ -37,7 +39,43 @@ std::string Lower(std::string text) {
 
 bool IsReviewCount(int count) { return count == 7 || count == 100 || count == 500; }
 
+// Live handlers by character (see Open).
+std::map<std::string, std::weak_ptr<GPTMessageHandler>>& LiveHandlers() {
+  static std::map<std::string, std::weak_ptr<GPTMessageHandler>> live;
+  return live;
+}
+
 }  // namespace
+
+// Clears the awaiting flag however the exchange ends (finished or its task destroyed, even
+// after the handler), unless a later exchange has started meanwhile (from the reply's callback).
+struct GPTMessageHandler::AwaitingFlag {
+  std::shared_ptr<ExchangeState> state;
+  uint64_t serial;
+  explicit AwaitingFlag(std::shared_ptr<ExchangeState> s) : state(std::move(s)), serial(++state->serial) {
+    state->awaiting = true;
+  }
+  ~AwaitingFlag() {
+    if (state->serial == serial) state->awaiting = false;
+  }
+  AwaitingFlag(const AwaitingFlag&) = delete;
+  AwaitingFlag& operator=(const AwaitingFlag&) = delete;
+};
+
+std::shared_ptr<GPTMessageHandler> GPTMessageHandler::Open(const std::string& prompt, const std::string& que,
+                                                           const std::string& roleName, bool logContent) {
+  auto& live = LiveHandlers();
+  for (auto it = live.begin(); it != live.end();) it = it->second.expired() ? live.erase(it) : std::next(it);
+  if (auto it = live.find(roleName); it != live.end()) {
+    if (auto handler = it->second.lock()) {
+      NativeReview::Instance().LoadReview();
+      return handler;
+    }
+  }
+  auto handler = std::make_shared<GPTMessageHandler>(prompt, que, roleName, logContent);
+  live[roleName] = handler;
+  return handler;
+}
 
 GPTMessageHandler::GPTMessageHandler(const std::string& prompt, const std::string& /*que*/, const std::string& roleName,
                                      bool logContent)
@@ -89,12 +127,20 @@ std::vector<GptMessage> GPTMessageHandler::NewHistory() const {
 void GPTMessageHandler::ClearMessageHistory() {
   GptMessageHistory = NewHistory();
   _currentToken = 0;
+  _replaced.clear();
   SaveChatHistory();
 }
 
 void GPTMessageHandler::SaveChatHistory() {
   auto& prefs = engine::Prefs::Instance();
-  prefs.SetString(Key(PrefKeys::AIChatHistoryPrefix), GptHistoryToJson(GptMessageHistory));
+  // A waiting entry is stored only as the last one (a new conversation waiting for its greeting).
+  std::vector<GptMessage> stored;
+  stored.reserve(GptMessageHistory.size());
+  for (size_t i = 0; i < GptMessageHistory.size(); ++i) {
+    if (GptMessageHistory[i].isWaiting && i + 1 != GptMessageHistory.size()) continue;
+    stored.push_back(GptMessageHistory[i]);
+  }
+  prefs.SetString(Key(PrefKeys::AIChatHistoryPrefix), GptHistoryToJson(stored));
   prefs.SetInt(Key(PrefKeys::AIChatTokenUsagePrefix), _currentToken);
   prefs.SetInt(Key(PrefKeys::AIChatCountPrefix), prefs.GetInt(Key(PrefKeys::AIChatCountPrefix), 0) + 1);
   prefs.Save();
@@ -141,29 +187,55 @@ void GPTMessageHandler::LogChatContent(const std::string& content, const std::st
 
 void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& message) {
   auto& h = GptMessageHistory;
-  auto dropPlayerMessage = [&] {
+  auto& user = UserInfoManager::Instance();
+  const bool regenerating = std::exchange(_regenerating, false);
+  auto refuse = [&] {
     if (!message.empty() && !h.empty() && h.back().Role == GptRole::User && !h.back().isWaiting) h.pop_back();
+    // A regenerate that brought nothing leaves the reply it was to replace in place.
+    if (regenerating && !_replaced.empty()) {
+      h.push_back(std::move(_replaced.back()));
+      _replaced.pop_back();
+    }
+  };
+  auto logRefusal = [&](const std::string& reply, const char* by) {
+    LogEventManager::Instance().LogNormalEvent(
+        LogEventType::LimitContentDetected,
+        {{"role", CurrentRoleName}, {"user", message}, {"assistant", reply}, {"by", by}});
   };
   if (!h.empty() && h.back().isWaiting) h.pop_back();
   if (!response.Success) {
-    dropPlayerMessage();
+    if (response.WithheldByServer) {
+      // Nothing was charged: the balance it reports is the one the player has.
+      if (response.gemsReported) user.AdoptServerGem(response.gems);
+      logRefusal("", "server");
+    }
+    refuse();
     return;
   }
-  if (response.gemsReported) UserInfoManager::Instance().AdoptServerGem(response.gems);
   const std::string reply = response.Messages.empty() ? std::string() : response.Messages.front().Content;
   if (CheckLimitContent(reply)) {
-    LogEventManager::Instance().LogNormalEvent(LogEventType::LimitContentDetected,
-                                               {{"role", CurrentRoleName}, {"user", message}, {"assistant", reply}});
+    // The server charged this reply (it did not screen it, or its list differs); the app does
+    // not show it and so does not take the charge over either.
+    logRefusal(reply, "app");
+    if (response.gemsReported)
+      DebugUtil::LogError("AI reply of " + CurrentRoleName + " refused by the limit-content list; its balance " +
+                          std::to_string(response.gems) + " is not adopted");
     response.HasLimitContent = true;
     response.Success = false;
-    dropPlayerMessage();
+    refuse();
     return;
   }
+  const int before = user.Gem();
+  if (response.gemsReported) user.AdoptServerGem(response.gems);
+  if (const int charged = before - user.Gem(); charged > 0)
+    LogEventManager::Instance().LogNormalEvent(LogEventType::ConsumeGem, {{"type", "chat"}, {"value", charged}});
   _currentToken = response.TokenUsage;
-  if (!response.Messages.empty()) h.push_back(response.Messages.front());
+  if (!response.Messages.empty()) {
+    h.push_back(response.Messages.front());
+    _freshReply = h.back().UniqueID();
+  }
   SaveChatHistory();
   LogChatContent(reply, CurrentRoleName, response.TokenUsage, response.formatted);
-  auto& user = UserInfoManager::Instance();
   user.AddChattingCount();
   LogEventManager::Instance().AddUserProperty(UserProperty::AIChatCount, 1);
   auto& review = NativeReview::Instance();
@@ -173,11 +245,46 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
   }
 }
 
-engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::function<void(GptResponse)> callBack) {
+bool GPTMessageHandler::Send(std::string message, std::function<void(GptResponse)> callBack) {
+  if (AwaitingReply()) return false;
+  _exchange = engine::SpawnBound(std::weak_ptr<char>(_alive),
+                                 SendGptMessage(std::move(message), std::move(callBack), weak_from_this().lock()),
+                                 "AI chat reply of " + CurrentRoleName);
+  return true;
+}
+
+bool GPTMessageHandler::Regenerate(std::function<void(GptResponse)> callBack) {
+  auto& h = GptMessageHistory;
+  if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return false;
+  _replaced.push_back(std::move(h.back()));
+  h.pop_back();
+  h.push_back(GptMessage::Waiting());
+  _regenerating = true;
+  return Send("", std::move(callBack));
+}
+
+bool GPTMessageHandler::TakeFreshMood(const std::string& uniqueId) {
+  if (uniqueId.empty() || uniqueId != _freshReply) return false;
+  _freshReply.clear();
+  return true;
+}
+
+std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {
+  std::vector<std::string> out;
+  out.reserve(_replaced.size());
+  for (const GptMessage& m : _replaced) out.push_back(m.Content);
+  return out;
+}
+
+engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::function<void(GptResponse)> callBack,
+                                                     std::shared_ptr<GPTMessageHandler> keepAlive) {
+  (void)keepAlive;  // held by the task's frame until the exchange ends
+  AwaitingFlag awaiting(_exchangeState);
   auto& user = UserInfoManager::Instance();
   auto& bus = MsgEventCenter::Instance();
   TrimHistory(message, user.IsLiteModel());
   if (!message.empty()) {
+    _replaced.clear();  // the player spoke: a new turn
     GptMessageHistory.emplace_back(GptRole::User, message);
     bus.Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
     co_await engine::Delay(0.7 + engine::Random::Value() * 0.3);
@@ -188,10 +295,13 @@ engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::f
   LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
   auto handle = [this, message, callBack](GptResponse response) {
     HandleReply(response, message);
+    _exchangeState->awaiting = false;
     if (callBack) callBack(std::move(response));
   };
+  std::vector<std::string> replaced;
+  if (_regenerating) replaced = ReplacedReplies();
   co_await GptRequestManager::Instance().RequestGpt(GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion,
-                                                    handle);
+                                                    handle, std::move(replaced));
   MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, true);
 }
 

@@ -15,8 +15,14 @@
 // "AIChatHistoryUnreadableKey_" + role (kept, never overwritten by a save), the conversation
 // starts anew and TakeRecoveryNotice() gives the screen a line to show the player.
 //
-// The owner keeps the handler alive while a SendGptMessage task runs (the chat screens stop
-// their task before the handler goes). Main thread.
+// One exchange at a time: while a reply is awaited (AwaitingReply) Send and Regenerate refuse,
+// so the history never holds a second player message or a waiting entry in its middle, and no
+// saved history holds a waiting entry anywhere but last. The exchange belongs to the handler,
+// not to a screen: leaving the screen does not cancel it, the handler stays alive until the
+// reply is in, and a reply the server charged joins the stored history. Open() hands every
+// screen of a character the same live handler, so a screen opened again while a reply is
+// awaited shows that exchange instead of starting a second one. Main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,13 +31,19 @@
 
 #include "client/aichat/gpt_message.h"
 #include "client/services/limit_content.h"
+#include "engine/task/scheduler.h"
 #include "engine/task/task.h"
 
 namespace solvane {
 
-class GPTMessageHandler {
+class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler> {
  public:
   static constexpr int MaxToken = 3670;
+
+  // The character's live handler when there is one (a screen holds it or a reply is still
+  // awaited), otherwise a new one (the constructor's arguments).
+  static std::shared_ptr<GPTMessageHandler> Open(const std::string& prompt, const std::string& que,
+                                                 const std::string& roleName, bool logContent);
 
   // Opens the conversation: the prompt with "\"UserName\"" replaced by the display name, the
   // stored history (or a new one) and token count; starts the limit-content fetch and asks
@@ -55,16 +67,38 @@ class GPTMessageHandler {
   std::vector<GptMessage> NewHistory() const;
   // A new history, token count 0, saved (the counter grows by 1).
   void ClearMessageHistory();
+  // A reply is awaited: from the player's message (or the request without one) until the
+  // reply has been handled.
+  bool AwaitingReply() const { return _exchangeState->awaiting; }
+  // Starts SendGptMessage as the handler's own task; false (nothing happens) while a reply is
+  // awaited. A handler owned by a shared_ptr stays alive until the exchange ends.
+  bool Send(std::string message, std::function<void(GptResponse)> callBack);
+  // Asks for a new reply in place of the newest one: the newest reply leaves the history and
+  // is remembered, and the request lists every reply replaced since the player last spoke
+  // ("replaced_replies"), so the new one differs from them. A failed or refused request puts
+  // the replaced reply back. False (nothing happens) while a reply is awaited or when the
+  // newest entry is not a reply.
+  bool Regenerate(std::function<void(GptResponse)> callBack);
+  // True once for the newest accepted reply (by UniqueID): whoever applies its mood to
+  // intimacy first takes it, so the mood counts once whichever screen sees the reply.
+  bool TakeFreshMood(const std::string& uniqueId);
+  // The replies replaced since the player last spoke, oldest first.
+  std::vector<std::string> ReplacedReplies() const;
   // One exchange: trims the history, appends the player's message (a non-empty `message`),
   // then the waiting entry after a pause of 0.7–1.0 s, sends GPTMessageRefresh, requests a
   // reply, handles it (below) and calls `callBack` once, then sends GPTMessageRefresh [true].
   // An empty message asks for a reply to the history as it is (greeting, regenerated reply).
-  // Reply handling: the waiting entry goes; a successful reply's balance is adopted; a reply
-  // holding a limited word is refused (LimitContentDetected; Success false, HasLimitContent
-  // true) and the player's message goes too; an accepted reply is appended and saved, the
+  // Reply handling: the waiting entry goes. A reply the server withheld (code 422, nothing
+  // charged) adopts the unchanged balance it reports; a charged reply that holds a word of the
+  // app's own limit-content list is thrown away WITHOUT adopting its balance (the app never
+  // takes over a charge for a reply it does not show; the next reply's balance settles the
+  // figure). Both are refusals (LimitContentDetected; Success false, HasLimitContent true) and
+  // the player's message goes too. An accepted reply adopts its balance, logs ConsumeGem with
+  // what the balance fell by (nothing for a free reply), is appended and saved, the
   // accepted-reply count grows and the review prompt shows at counts 7, 100 and 500; a failed
   // request takes the player's message back out. Nothing is stored on a refusal or failure.
-  engine::Task<void> SendGptMessage(std::string message, std::function<void(GptResponse)> callBack);
+  engine::Task<void> SendGptMessage(std::string message, std::function<void(GptResponse)> callBack,
+                                    std::shared_ptr<GPTMessageHandler> keepAlive = nullptr);
   // True when the lower-cased `content` contains any limited word (none: false).
   bool CheckLimitContent(const std::string& content) const;
   // The message's length in characters divided by 3, rounded down.
@@ -92,6 +126,16 @@ class GPTMessageHandler {
 
   int _currentToken = 0;
   bool _logContent = false;
+  struct ExchangeState {
+    bool awaiting = false;
+    uint64_t serial = 0;  // exchanges started so far
+  };
+  struct AwaitingFlag;
+  std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
+  bool _regenerating = false;            // the exchange awaited replaces the newest reply
+  std::vector<GptMessage> _replaced;     // replies replaced since the player last spoke
+  std::string _freshReply;               // UniqueID of the newest accepted reply, mood not applied yet
+  engine::TaskHandle _exchange;
   std::optional<std::string> _recoveryNotice;
   std::shared_ptr<bool> _limitFetched = std::make_shared<bool>(false);
   std::shared_ptr<char> _alive = std::make_shared<char>(0);  // binds background work to this handler

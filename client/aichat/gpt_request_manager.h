@@ -5,21 +5,28 @@
 // Wire form: POST the AIChat endpoint with the headers "Content-Type: application/json",
 // "X-Chat-DeviceId: <device id>", "X-Chat-Formatter: <formatterVersion>" (in this order, no
 // "X-Chat-AppId") and the body {"model": "gpt-3.5-turbo", "messages": [{"role", "content"}…],
-// "is_lite_model", "max_tokens": 396} (in this key order); waiting entries are not sent,
-// player entries are wrapped by ProcessRequestMessage. Time-out: 60 s of real time.
+// "is_lite_model", "max_tokens": 396} (in this key order), followed by "replaced_replies" (the
+// reply texts a regenerate replaces, so the new reply differs from them) only when there are
+// any; waiting entries are not sent, player entries are wrapped by ProcessRequestMessage.
+// Time-out: 60 s of real time.
 //
 // Outcomes (the callback runs exactly once unless the awaiting task is stopped, in which case
 // the transfer is cancelled and nothing is delivered):
-//   - a transport failure, time-out or HTTP error status: Success false, Error = the engine's
-//     text, analytics AIChatFailed {"error"};
+//   - no HTTP answer (refused, time-out, name lookup): Success false, TransportFailure, Error =
+//     TransportFailureText (a plain sentence); the engine's text goes to the log and to
+//     analytics AIChatFailed {"error"};
+//   - an HTTP error status: Success false, Error = the engine's text (the status line and the
+//     envelope's message), AIChatFailed {"error"};
+//   - an envelope with code 422 (the server withheld the reply for a limited word and charged
+//     nothing): Success false, HasLimitContent, WithheldByServer, the balance of "data"."gem";
 //   - a reply with an empty "choices" array: Success true with the one message "...", and
 //     AIChatFailed {"error": "No message returned"};
 //   - a reply whose body is not a JSON object, lacks "choices", or whose first choice has no
 //     text: Success false with an Error the player can read, AIChatFailed {"error"} — nothing
 //     is kept from it (the conversation puts the player's message back out of the history);
 //   - otherwise Success true with the first choice's content, prefix-stripped, the token
-//     count, the balance ("user"."gem") and "is_formatted"; ConsumeGem {"type": "chat",
-//     "value": 1} is logged for every reply that arrived.
+//     count, the balance ("user"."gem") and "is_formatted". What a reply cost is logged by
+//     the conversation, which knows the balance before it (ConsumeGem).
 // Main thread.
 #include <functional>
 #include <string>
@@ -40,7 +47,10 @@ class GptRequestManager : public SingletonClass<GptRequestManager> {
 
   // One request and its outcome (above). `messageList` is copied into the task.
   engine::Task<void> RequestGpt(std::vector<GptMessage> messageList, std::string roleName, bool liteModel,
-                                int formatterVersion, std::function<void(GptResponse)> callback);
+                                int formatterVersion, std::function<void(GptResponse)> callback,
+                                std::vector<std::string> replacedReplies = {});
+  // The sentence a player reads when the chat service could not be reached at all.
+  static std::string TransportFailureText(const std::string& roleName);
 
   // "user" for User, "assistant" for Assistant, "system" for anything else.
   static std::string GptRoleToString(GptRole role);
@@ -51,9 +61,10 @@ class GptRequestManager : public SingletonClass<GptRequestManager> {
   static std::string ProcessResponseMessage(const std::string& content, const std::string& roleName);
 
   // The request as it goes on the wire (tests and benchmarks use these directly).
-  static std::string BuildRequestBody(const std::vector<GptMessage>& messageList, bool liteModel);
+  static std::string BuildRequestBody(const std::vector<GptMessage>& messageList, bool liteModel,
+                                      const std::vector<std::string>& replacedReplies = {});
   static engine::HttpRequest BuildRequest(const std::vector<GptMessage>& messageList, bool liteModel,
-                                          int formatterVersion);
+                                          int formatterVersion, const std::vector<std::string>& replacedReplies = {});
   // The outcome of a finished exchange (logs the analytics events above).
   static GptResponse ReadReply(const engine::HttpResponse& reply, const std::string& roleName);
 

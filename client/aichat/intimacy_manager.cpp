@@ -4,6 +4,7 @@
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/data/pref_keys.h"
+#include "client/services/user_info_manager.h"
 #include "engine/prefs/prefs.h"
 #include "engine/task/tasks.h"
 
@@ -76,7 +77,15 @@ void IntimacyManager::IntimacyChange(const std::string& roleName, GPTMood gptMoo
   IntimacyClass* state = State(roleName);
   if (!state) return;
   CurrentRoleName = roleName;
-  state->AddMood(gptMood, roleName);
+  const int before = state->IntimacyLevel;
+  if (state->AddMood(gptMood, roleName)) {
+    // The level's gift is paid as the level is reached. The new state is written first and
+    // committed by the gift's own save, so the level and its gift are stored together: a
+    // quit at any moment neither loses the gift nor pays it twice.
+    engine::Prefs::Instance().SetString(KeyFor(roleName), IntimacyToJson(roleName, *state));
+    for (int level = before + 1; level <= state->IntimacyLevel; ++level)
+      UserInfoManager::Instance().GetGem(IntimacyLevelGift(level), "LevelUp", true);
+  }
   if (action) action();
   DebugUtil::Log(roleName + " intimacy " + std::to_string(state->Intimacy) + " level " + std::to_string(state->IntimacyLevel) +
                  " mood " + GPTMoodName(gptMood));

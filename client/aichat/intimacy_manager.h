@@ -37,7 +37,9 @@ class IntimacyManager : public SingletonClass<IntimacyManager> {
   engine::Task<void> InitAsync();
   void Init() override;
   // Applies a reply's mood (see IntimacyClass::AddMood), then calls `action`, logs and saves.
-  // Nothing happens for a character without a state.
+  // A new level pays its gift (IntimacyLevelGift, GainGem from "LevelUp", reported to the
+  // server) in the same save that stores the level. Nothing happens for a character without
+  // a state.
   void IntimacyChange(const std::string& roleName, GPTMood gptMood, std::function<void()> action = {});
   // Marks the level's picture unlocked and in use; saves.
   void UnlockVerticalDrawing(const std::string& roleName, int levelIndex);

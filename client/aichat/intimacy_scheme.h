@@ -12,6 +12,8 @@ inline constexpr int kIntimacyMaxLevel = 10;
 int IntimacyLevelStart(int level);
 // The level whose band holds `points`, between 1 and maxLevel.
 int IntimacyLevelForPoints(int points, int maxLevel = kIntimacyMaxLevel);
+// The gems a character's reaching `level` pays: 5 for level 2, 10 for every higher level.
+inline constexpr int IntimacyLevelGift(int level) { return level == 2 ? 5 : 10; }
 // Points a reply of this mood adds (0 for a value outside the table).
 int IntimacyPointsForMood(GPTMood mood);
 // Whether a reply of this mood may take the character to a new level.

@@ -45,10 +45,14 @@ void NativeReview::ShowReview() {
   }
   std::string token = std::move(*_playReviewInfo);
   _playReviewInfo.reset();
+  IsReviewReady = false;
   auto self = HandleAs<NativeReview>();
   ReviewService().LaunchReview(token, [self](bool ok, std::string errorName) {
     NativeReview* review = self.get();
-    if (!review || !review->OnReviewDisplayed) return;
+    if (!review) return;
+    // A token serves one prompt: the next prompt (a later count in the same run) needs its own.
+    review->LoadReview();
+    if (!review->OnReviewDisplayed) return;
     if (ok) review->OnReviewDisplayed(true, "Review displayed successfully.");
     else review->OnReviewDisplayed(false, std::move(errorName));
   });

@@ -1,6 +1,7 @@
 #pragma once
 // The store review prompt. A token is loaded early (when an AI conversation opens) and used
-// once to show the rating dialog later (after chosen accepted replies).
+// once to show the rating dialog later (after chosen accepted replies); once a dialog has
+// been launched a fresh token is loaded for the next one.
 //
 // A component singleton on its own node "NativeReview" that survives scene loads; a second
 // instance destroys its own node. Only the Android review service is used: on any other
@@ -18,13 +19,14 @@ class NativeReview : public SingletonComponent<NativeReview> {
  public:
   std::function<void(bool ok, std::string message)> OnReviewLoaded;
   std::function<void(bool ok, std::string message)> OnReviewDisplayed;
-  // A token was loaded successfully at some point (a launch does not reset it).
+  // A token is held, ready for the next dialog.
   bool IsReviewReady = false;
 
   // Requests a token unless one is held (or a request is on its way).
   void LoadReview();
-  // Logs "ShowReview"; launches the dialog with the held token and drops it, or reports
-  // (false, "Review failed to load.") when none is held.
+  // Logs "ShowReview"; launches the dialog with the held token and drops it (not ready until
+  // the fresh token the launch's end requests arrives), or reports (false, "Review failed to
+  // load.") when none is held.
   void ShowReview();
 
   bool HasToken() const { return _playReviewInfo.has_value(); }

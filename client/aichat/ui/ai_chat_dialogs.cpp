@@ -1,5 +1,7 @@
 #include "client/aichat/ui/ai_chat_dialogs.h"
 
+#include <utility>
+
 #include "client/aichat/ai_message_format.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
@@ -127,6 +129,37 @@ void AILimitContentView::SetRoleName(const std::string& name) {
 void AILimitContentView::SetCopyWriting(const std::string& text) {
   _template = text;
   UiUtil::SetText(&node(), "InfoText", text);
+}
+
+// ---------------------------------------------------------------- service unreachable
+
+void AIConnectionView::Init() {
+  StartHidden();
+  _template = TextOf(&node(), "InfoText");
+  auto h = HandleAs<AIConnectionView>();
+  UiUtil::AddButtonListener(&node(), "RetryButton", [h] {
+    if (auto* v = h.get()) v->Retry();
+  });
+  UiUtil::AddButtonListener(&node(), "CancelButton", [h] {
+    AIConnectionView* v = h.get();
+    if (!v) return;
+    v->_retry = nullptr;
+    v->DoAnimation(false);
+  });
+}
+
+void AIConnectionView::Show(std::function<void()> retry) {
+  _retry = std::move(retry);
+  DoAnimation(true);
+}
+
+void AIConnectionView::SetRoleName(const std::string& name) {
+  UiUtil::SetText(&node(), "InfoText", ReplaceAll(_template, "Name", name));
+}
+
+void AIConnectionView::Retry() {
+  DoAnimation(false);
+  if (auto retry = std::exchange(_retry, nullptr)) retry();
 }
 
 }  // namespace solvane

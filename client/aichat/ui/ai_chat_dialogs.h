@@ -1,5 +1,5 @@
 #pragma once
-// The AI chat's three small dialogs. They share one show/hide rule (DoAnimation): shown, the
+// The AI chat's small dialogs. They share one show/hide rule (DoAnimation): shown, the
 // dialog becomes active and fades in from 0 within 0.1 s, interactive; hidden, it fades out
 // from 1 and then becomes inactive, no longer interactive. Each starts hidden.
 //
@@ -10,6 +10,10 @@
 //     "EraseButton" (hides, sends ResetAI, collapses the header) and "CancelButton".
 //   AILimitContentView ("LimitContentView"): "InfoText" ("Name" becomes the character's name)
 //     and "CancelButton" (hides, sends LimitContentOkay).
+//   AIConnectionView ("ConnectionView"): the chat service could not be reached. "InfoText"
+//     ("Name" becomes the character's name), "RetryButton" (hides and runs the retry the
+//     screen gave) and "CancelButton" (hides).
+#include <functional>
 #include <string>
 
 #include "engine/scene/component.h"
@@ -62,6 +66,21 @@ class AILimitContentView : public engine::Clonable<AILimitContentView, AIDialogB
 
  private:
   std::string _template;
+};
+
+class AIConnectionView : public engine::Clonable<AIConnectionView, AIDialogBase> {
+ public:
+  std::string TypeName() const override { return "AIConnectionView"; }
+  void Init();
+  // Shows the dialog; "RetryButton" runs `retry` once.
+  void Show(std::function<void()> retry);
+  void SetRoleName(const std::string& name);
+  // The retry button (tests and scripts use the button itself).
+  void Retry();
+
+ private:
+  std::string _template;
+  std::function<void()> _retry;
 };
 
 }  // namespace solvane

@@ -90,16 +90,13 @@ void AIChatUiCtl::OnCreateWindow() {
   BindEvent("SettingBtn", nullptr, [this](engine::Node*) { OnSetting(); });
   if (auto* input = ComponentAt<engine::InputField>(root, "UserInputField")) {
     auto h = HandleAs<AIChatUiCtl>();
-    auto sync = [h](const std::string& text) {
-      AIChatUiCtl* self = h.get();
-      if (!self) return;
-      if (auto* send = ComponentAt<engine::Button>(self->node(), "UserInputField/SendButton")) send->SetInteractable(!text.empty());
-    };
-    input->onValueChanged.AddListener(sync, this);
+    input->onValueChanged.AddListener([h](const std::string&) {
+      if (AIChatUiCtl* self = h.get()) self->SyncSendControls();
+    }, this);
     input->onSubmit.AddListener([h](const std::string& text) {
       if (AIChatUiCtl* self = h.get(); self && !text.empty()) self->RequestGptMessage(text);
     }, this);
-    sync(input->text());
+    SyncSendControls();
   }
   BindEvent("UserInputField/SendButton", nullptr, [this](engine::Node*) {
     auto* input = ComponentAt<engine::InputField>(node(), "UserInputField");
@@ -117,6 +114,7 @@ void AIChatUiCtl::OnCreateWindow() {
   if (auto* v = Attach<AIResetView>(root, "ResetView")) v->Init();
   if (auto* v = Attach<AIModelSwitchView>(root, "LLMSetting")) v->Init();
   if (auto* v = Attach<AILimitContentView>(root, "LimitContentView")) v->Init();
+  if (auto* v = Attach<AIConnectionView>(root, "ConnectionView")) v->Init();
   if (auto* header = Attach<AIChatSetting>(root, "AIProgressAvatar")) {
     header->Init();
     header->AddSettingBtnsListen([this] { OnReplay(); }, [this](bool open) { OnHistory(open); }, [this] { OnSetting(); },
@@ -140,11 +138,9 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   std::string name;
   if (!objs.empty())
     if (auto* s = std::any_cast<std::string>(&objs[0])) name = *s;
-  _sending.Stop();
   _subs.RemoveAll();
   _levelUpWait.Stop();
   _formattedGptResponses.clear();
-  _isGPTBack = false;
   _animatedNewest.clear();
   _roleName = name;
   engine::Node& root = node();
@@ -160,8 +156,9 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
     DebugUtil::LogError("AIChatUi opened for \"" + name + "\", who is not a character");
     return;
   }
-  _gptMessageHandler = std::make_shared<GPTMessageHandler>(_roleModel->Prompt, _roleModel->OpeningCues, _roleModel->Name,
-                                                          _roleModel->LogContent);
+  // The character's live handler when a reply is still on its way from an earlier visit.
+  _gptMessageHandler = GPTMessageHandler::Open(_roleModel->Prompt, _roleModel->OpeningCues, _roleModel->Name,
+                                               _roleModel->LogContent);
   _gptMessageHandler->PromptVersion = _roleModel->PromptVersion;
   if (auto notice = _gptMessageHandler->TakeRecoveryNotice()) HintUiCtl::Open(*notice);
   UiUtil::SetText(&root, "Top/RoleNameText", name);
@@ -172,6 +169,7 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   // 4. The dialogs' texts.
   if (auto* v = ComponentAt<AIResetView>(root, "ResetView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AILimitContentView>(root, "LimitContentView")) v->SetRoleName(name);
+  if (auto* v = ComponentAt<AIConnectionView>(root, "ConnectionView")) v->SetRoleName(name);
 
   // 5. The lists.
   const int count = static_cast<int>(Shown().size());
@@ -193,9 +191,12 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   ConfigureOptions();
   RegisterHandlers();
 
-  // 8. A conversation that waits for a reply asks for it.
+  // 8. A conversation that waits for a reply asks for it (unless that reply is on its way).
   const auto& history = _gptMessageHandler->GptMessageHistory;
-  if (!history.empty() && (history.back().isWaiting || history.back().Role == GptRole::User)) RequestGptMessage("");
+  if (!_gptMessageHandler->AwaitingReply() && !history.empty() &&
+      (history.back().isWaiting || history.back().Role == GptRole::User))
+    RequestGptMessage("");
+  SyncSendControls();
 
   // 9–11.
   LogEventManager::Instance().LogEvent(LogEventType::EnterAIChat, {{"role", name}});
@@ -232,21 +233,58 @@ void AIChatUiCtl::RefreshHeader() {
 
 // ---------------------------------------------------------------- requests
 
+bool AIChatUiCtl::Sending() const { return _gptMessageHandler && _gptMessageHandler->AwaitingReply(); }
+
+void AIChatUiCtl::ShowGemShortage() {
+  HintUiCtl::Open("Get more gems to chat more with " + _roleName);
+  if (!_toShop || _toShop.IsDone() || _toShop.IsStopped())
+    _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "AI chat to the shop");
+}
+
+std::function<void(GptResponse)> AIChatUiCtl::ReplyHandler(std::string content) {
+  auto h = HandleAs<AIChatUiCtl>();
+  std::weak_ptr<GPTMessageHandler> conversation = _gptMessageHandler;
+  std::string roleName = _roleName;
+  return [h, conversation, roleName, content = std::move(content)](GptResponse response) {
+    AIChatUiCtl* self = h.get();
+    if (self && self->mIsOpen) {
+      self->OnReply(response, content);
+      return;
+    }
+    // The player left before the reply came: it is stored, and its mood still counts (a
+    // level reached this way pays its gift; the presentation waits for no one).
+    auto handler = conversation.lock();
+    if (!response.Success || response.Messages.empty() || !handler) return;
+    const GptMessage& reply = response.Messages.front();
+    if (handler->TakeFreshMood(reply.UniqueID()))
+      IntimacyManager::Instance().IntimacyChange(roleName, FormattedGptResponse(reply.Content).MoodEnum);
+  };
+}
+
 void AIChatUiCtl::RequestGptMessage(const std::string& content) {
   if (!_gptMessageHandler) return;
+  // One reply at a time: a message typed meanwhile stays in the input line.
+  if (_gptMessageHandler->AwaitingReply()) return;
   if (UserInfoManager::Instance().Gem() <= 0) {
-    HintUiCtl::Open("Get more gems to chat more with " + _roleName);
-    if (!_toShop || _toShop.IsDone() || _toShop.IsStopped())
-      _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "AI chat to the shop");
+    ShowGemShortage();
     return;
   }
-  _sending.Stop();
-  auto h = HandleAs<AIChatUiCtl>();
-  auto onReply = [h](GptResponse response) {
-    if (AIChatUiCtl* self = h.get()) self->OnReply(response);
-  };
-  _sending = engine::SpawnBound(Lifetime(), _gptMessageHandler->SendGptMessage(content, onReply), "AI chat reply");
+  if (!_gptMessageHandler->Send(content, ReplyHandler(content))) return;
   if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField")) input->SetText("");
+  SyncSendControls();
+}
+
+void AIChatUiCtl::SyncSendControls() {
+  const bool awaiting = Sending();
+  if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField"))
+    if (auto* send = ComponentAt<engine::Button>(node(), "UserInputField/SendButton"))
+      send->SetInteractable(!input->text().empty() && !awaiting);
+  // The suggested answers cannot be chosen while a reply is awaited.
+  if (engine::Node* bottom = node().Find("Bottom")) {
+    auto* group = bottom->GetOrAddComponent<engine::CanvasGroup>();
+    group->interactable = !awaiting;
+    group->blocksRaycasts = !awaiting;
+  }
 }
 
 engine::Task<void> AIChatUiCtl::GoToShopLater() {
@@ -255,8 +293,27 @@ engine::Task<void> AIChatUiCtl::GoToShopLater() {
   UiManager::Instance().SelectMainTab(kShopTab);
 }
 
-void AIChatUiCtl::OnReply(const GptResponse& response) {
+void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& content) {
   if (response.Success) return;
+  if (response.HttpStatus == 402) {
+    // The server found the balance short: the same path as a local balance of 0.
+    ShowGemShortage();
+    return;
+  }
+  if (response.TransportFailure) {
+    // The message goes back into the input line, so "Not now" loses nothing either.
+    if (!content.empty())
+      if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField"); input && input->text().empty())
+        input->SetText(content);
+    if (auto* dialog = ComponentAt<AIConnectionView>(node(), "ConnectionView")) {
+      auto h = HandleAs<AIChatUiCtl>();
+      dialog->SetRoleName(_roleName);
+      dialog->Show([h, content] {
+        if (AIChatUiCtl* self = h.get()) self->RequestGptMessage(content);
+      });
+      return;
+    }
+  }
   if (response.HasLimitContent) {
     auto* notice = ComponentAt<AILimitContentView>(node(), "LimitContentView");
     if (!notice) return;
@@ -273,16 +330,16 @@ void AIChatUiCtl::OnReply(const GptResponse& response) {
 // ---------------------------------------------------------------- the lists
 
 void AIChatUiCtl::GptMessageRefreshResponse(const MsgParams& param) {
-  if (auto back = Param<bool>(param, 0)) _isGPTBack = *back;
+  SyncSendControls();
   const int count = static_cast<int>(Shown().size());
   if (auto* newest = ComponentAt<engine::ListView>(node(), "MessageScroll")) {
     newest->SetListItemCount(std::min(count, 3), false);
     newest->RefreshAllShownItem();
   }
   ConfigureOptions();
-  // A finished request whose reply was not parsed here (it failed or was refused) leaves
-  // nothing fresh behind: an older reply parsed later is not the new one.
-  _isGPTBack = false;
+  // A finished exchange: the header shows the intimacy its reply brought, wherever the mood
+  // was applied.
+  if (Param<bool>(param, 0).value_or(false)) RefreshHeader();
 }
 
 void AIChatUiCtl::ConfigureOptions() {
@@ -303,8 +360,9 @@ const FormattedGptResponse& AIChatUiCtl::GetFormattedMessage(const GptMessage& m
   auto it = _formattedGptResponses.find(id);
   if (it != _formattedGptResponses.end()) return it->second;
   FormattedGptResponse parsed(message.Content);
-  if (_isGPTBack) {
-    _isGPTBack = false;
+  // The newest accepted reply's mood counts once, at its first parse here, unless it was
+  // applied when it arrived with the screen closed.
+  if (_gptMessageHandler && _gptMessageHandler->TakeFreshMood(id)) {
     auto h = HandleAs<AIChatUiCtl>();
     IntimacyManager::Instance().IntimacyChange(_roleName, parsed.MoodEnum, [h] {
       if (AIChatUiCtl* self = h.get()) self->RefreshHeader();
@@ -373,22 +431,26 @@ void AIChatUiCtl::GptChooseOptionResponse(const MsgParams& param) {
 }
 
 void AIChatUiCtl::ReGenerateAIMessageResponse(const MsgParams&) {
-  if (!_gptMessageHandler) return;
+  if (!_gptMessageHandler || _gptMessageHandler->AwaitingReply()) return;
   auto& history = _gptMessageHandler->GptMessageHistory;
   if (history.empty() || history.back().Role != GptRole::Assistant || history.back().isWaiting) return;
   if (UserInfoManager::Instance().Gem() <= 0) {
     // Without gems nothing can be asked for: the reply stays where it is.
-    RequestGptMessage("");
+    ShowGemShortage();
     return;
   }
-  history.pop_back();
-  history.push_back(GptMessage::Waiting());
-  RequestGptMessage("");
+  // The request names the replaced reply (and any replaced before it) so the new one differs.
+  _gptMessageHandler->Regenerate(ReplyHandler(""));
+  SyncSendControls();
 }
 
 void AIChatUiCtl::ResetAIResponse(const MsgParams&) {
   if (!_gptMessageHandler) return;
-  _sending.Stop();
+  if (_gptMessageHandler->AwaitingReply()) {
+    // The reply on its way is charged and joins this conversation; a reset waits for it.
+    HintUiCtl::Open("Wait for " + _roleName + "'s reply first");
+    return;
+  }
   _gptMessageHandler->ClearMessageHistory();
   GptMessageRefreshResponse({});
   RequestGptMessage("");
@@ -457,8 +519,8 @@ void AIChatUiCtl::OnKey(const engine::InputEvent& e) {
 void AIChatUiCtl::OnCloseWindow(bool destroy) {
   if (!destroy) return;
   LogEventManager::Instance().LogEvent(LogEventType::ExitAIChat, {{"role", _roleName}});
+  // A reply still on its way is not cancelled: its handler keeps it and stores it.
   _levelUpWait.Stop();
-  _sending.Stop();
   _toShop.Stop();
   _subs.RemoveAll();
   if (_keyListener) engine::UiSystem::Instance().RemoveKeyListener(_keyListener);

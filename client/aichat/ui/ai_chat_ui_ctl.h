@@ -4,20 +4,23 @@
 // messages over the character's picture, offers the suggested answers, and asks for a reply
 // whenever the conversation waits for one (a new or reset conversation's greeting, an
 // unanswered message). Each new reply's mood is applied to the character's intimacy once, at
-// its first parse.
+// its first parse, or as it arrives when the player has left the screen meanwhile.
 //
-// Every request needs a balance above 0: with none, the hint "Get more gems to chat more with
-// <name>" shows and the shop tab opens a second later. The backend charges replies and each
-// reply's balance is adopted. A failed reply shows its error as a hint; a refused one the
-// limit-content notice.
+// Every request needs a balance above 0: with none (or when the server answers 402), the hint
+// "Get more gems to chat more with <name>" shows and the shop tab opens a second later. The
+// backend charges replies and each shown reply's balance is adopted. One reply is awaited at a
+// time: meanwhile the send control and the suggested answers are unavailable, and regenerate
+// and reset do nothing; leaving the screen does not cancel it. A reply that could not reach
+// the service opens "ConnectionView" (a plain sentence and a retry); another failure shows its
+// error as a hint; a refused one the limit-content notice.
 //
 // Views (children looked up when the window is created): "InteractiveMode" (the
 // conversation) and "ChatHistoryMode" (the full history) groups, "MessageScroll" (up to three
 // newest messages, newest first) inside "ScrollContainer", "HistoryScroll" (every displayed
 // message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
 // "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
-// "ResetView", "LLMSetting", "LimitContentView", the profile card "RoleMessage", the history
-// panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
+// "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card
+// "RoleMessage", the history panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
 // standing-picture browser ("LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
 // "UnlockVerticalDrawingBtn" with "LevelUnlockText").
 //
@@ -112,7 +115,8 @@ class AIChatUiCtl : public UiController {
   const std::string& RoleName() const { return _roleName; }
   const std::shared_ptr<GPTMessageHandler>& Handler() const { return _gptMessageHandler; }
   const FormattedGptResponse& LastResponse() const { return _lastResponse; }
-  bool Sending() const { return _sending && !_sending.IsDone() && !_sending.IsStopped(); }
+  // A reply is awaited (the send control and the suggested answers are unavailable meanwhile).
+  bool Sending() const;
   int CurrentVerticalDrawingLevel() const { return _currentVerticalDrawingLevelIndex; }
   int LevelInUse() const { return _lastLevelIndex; }
   const std::string& CurrentVerticalDrawingName() const { return _currentVerticalDrawingName; }
@@ -124,7 +128,13 @@ class AIChatUiCtl : public UiController {
   void RegisterHandlers();
   void ConfigureOptions();
   void RefreshHeader();
-  void OnReply(const GptResponse& response);
+  // A failed or refused reply to `content`: the shortage path on the server's 402, the
+  // connection dialog (with a retry) when the service could not be reached, the notice for a
+  // refused reply, otherwise the error as a hint.
+  void OnReply(const GptResponse& response, const std::string& content);
+  std::function<void(GptResponse)> ReplyHandler(std::string content);
+  void ShowGemShortage();
+  void SyncSendControls();
   engine::Node* ProvideNewest(engine::ListView& list, int index);
   engine::Node* ProvideHistory(engine::ListView& list, int index);
   void AnimateNewest(engine::Node& item, const std::string& key);
@@ -143,9 +153,7 @@ class AIChatUiCtl : public UiController {
   std::string _roleName;
   RoleModelPtr _roleModel;
   std::shared_ptr<GPTMessageHandler> _gptMessageHandler;
-  engine::TaskHandle _sending;
   std::map<std::string, FormattedGptResponse> _formattedGptResponses;
-  bool _isGPTBack = false;
   FormattedGptResponse _lastResponse;
   engine::Vec2 containerSizeDelta;
   std::string _animatedNewest;

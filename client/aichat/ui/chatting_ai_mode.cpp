@@ -6,6 +6,8 @@
 #include "client/aichat/ai_message_format.h"
 #include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_message_handler.h"
+#include "client/aichat/ui/ai_chat_ui_ctl.h"
+#include "client/services/user_info_manager.h"
 #include "client/core/resource_manager.h"
 #include "client/core/ui_util.h"
 #include "client/ui/hint_ui_ctl.h"
@@ -29,7 +31,7 @@ void ChattingAiMode::Begin(const RoleModel& role, std::function<void()> refreshL
   End();
   _roleName = role.Name;
   _refreshList = std::move(refreshList);
-  _handler = std::make_shared<GPTMessageHandler>(role.Prompt, role.OpeningCues, role.Name, role.LogContent);
+  _handler = GPTMessageHandler::Open(role.Prompt, role.OpeningCues, role.Name, role.LogContent);
   _handler->PromptVersion = role.PromptVersion;
   if (auto notice = _handler->TakeRecoveryNotice()) HintUiCtl::Open(*notice);
   _texts.clear();
@@ -59,11 +61,13 @@ void ChattingAiMode::Begin(const RoleModel& role, std::function<void()> refreshL
   _subs.Add(EMessageSubject::GPTMessageRefresh, this, &ChattingAiMode::GptMessageRefreshResponse);
   Rebuild();
   const auto& history = _handler->GptMessageHistory;
-  if (!history.empty() && (history.back().isWaiting || history.back().Role == GptRole::User)) Request("");
+  if (!_handler->AwaitingReply() && !history.empty() && (history.back().isWaiting || history.back().Role == GptRole::User))
+    Request("");
 }
 
 void ChattingAiMode::End() {
-  _sending.Stop();
+  // A reply still on its way is not cancelled: the conversation keeps and stores it.
+  _toShop.Stop();
   _subs.RemoveAll();
   _handler.reset();
   _messages.clear();
@@ -109,23 +113,55 @@ void ChattingAiMode::Rebuild() {
 
 void ChattingAiMode::GptMessageRefreshResponse(const MsgParams&) { Rebuild(); }
 
-void ChattingAiMode::Request(const std::string& message) {
-  if (!_handler) return;
-  _sending.Stop();
-  auto onReply = [](GptResponse response) {
-    if (!response.Success) HintUiCtl::Open(kFailedHint);
+bool ChattingAiMode::Sending() const { return _handler && _handler->AwaitingReply(); }
+
+engine::Task<void> ChattingAiMode::GoToShopLater() {
+  co_await engine::Delay(1.0);
+  UiManager::Instance().CloseWindow("ChattingUi", true);
+  UiManager::Instance().SelectMainTab(AIChatUiCtl::kShopTab);
+}
+
+void ChattingAiMode::ShowGemShortage() {
+  HintUiCtl::Open("Get more gems to chat more with " + _roleName);
+  if (!_toShop || _toShop.IsDone() || _toShop.IsStopped())
+    _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "story chat to the shop");
+}
+
+bool ChattingAiMode::Request(const std::string& message) {
+  if (!_handler || _handler->AwaitingReply()) return false;
+  if (UserInfoManager::Instance().Gem() <= 0) {
+    ShowGemShortage();
+    return false;
+  }
+  auto h = HandleAs<ChattingAiMode>();
+  auto onReply = [h, message](GptResponse response) {
+    if (response.Success) return;
+    ChattingAiMode* self = h.get();
+    if (!self) return;
+    if (response.HttpStatus == 402) {
+      self->ShowGemShortage();
+    } else if (response.TransportFailure) {
+      // The plain sentence; a typed message goes back into the input line to send again.
+      HintUiCtl::Open(response.Error);
+      if (!message.empty())
+        if (auto* input = At<engine::InputField>(self->Bottom(), "InputField"); input && input->text().empty())
+          input->SetText(message);
+    } else {
+      HintUiCtl::Open(kFailedHint);
+    }
   };
-  _sending = engine::SpawnBound(Lifetime(), _handler->SendGptMessage(message, onReply), "story chat AI reply");
+  return _handler->Send(message, onReply);
 }
 
 void ChattingAiMode::Send() {
   auto* input = At<engine::InputField>(Bottom(), "InputField");
   if (!input || input->text().empty() || !_handler) return;
+  // One reply at a time: while one is awaited the message stays in the input line.
+  if (_handler->AwaitingReply()) return;
   const auto& history = _handler->GptMessageHistory;
   if (!history.empty() && history.back().Role == GptRole::User) return;
   std::string text = input->text();
-  input->SetText("");
-  Request(text);
+  if (Request(text)) input->SetText("");
 }
 
 void ChattingAiMode::OnInputChanged() {
@@ -158,7 +194,7 @@ void ChattingAiMode::Update() {
   if (input && send) {
     const auto& history = _handler->GptMessageHistory;
     bool playerLast = !history.empty() && history.back().Role == GptRole::User;
-    bool enabled = !input->text().empty() && !playerLast;
+    bool enabled = !input->text().empty() && !playerLast && !_handler->AwaitingReply();
     if (send->interactable != enabled) send->SetInteractable(enabled);
   }
 }

@@ -8,9 +8,14 @@
 //
 // The list shows every displayed entry (the System prompt is never shown). A conversation
 // that waits for a reply on opening (new, reset, or ending with an unanswered message) gets
-// it requested. The send button works only with text in the input while the last entry is
-// not the player's; a failed reply shows the hint "Something went wrong". Each frame the
-// input area follows the on-screen keyboard, and it grows with the typed text.
+// it requested. The send button works only with text in the input while no reply is awaited
+// (a message typed meanwhile stays in the input). Every request needs a balance above 0: with
+// none, or when the server answers 402, the hint "Get more gems to chat more with <name>"
+// shows and the shop tab opens a second later, as in the AI chat. A reply that could not
+// reach the service shows a plain sentence and puts the message back into the input to send
+// again; another failure shows the hint "Something went wrong". Leaving does not cancel a
+// reply on its way. Each frame the input area follows the on-screen keyboard, and it grows
+// with the typed text.
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,7 +49,8 @@ class ChattingAiMode : public engine::Clonable<ChattingAiMode> {
   int HistoryCount() const { return static_cast<int>(_messages.size()); }
   MessagePtr HistoryAt(int index) const;
   const std::shared_ptr<GPTMessageHandler>& Handler() const { return _handler; }
-  bool Sending() const { return _sending && !_sending.IsDone() && !_sending.IsStopped(); }
+  // A reply is awaited.
+  bool Sending() const;
 
   // The send button: the input's text goes to the conversation.
   void Send();
@@ -56,7 +62,10 @@ class ChattingAiMode : public engine::Clonable<ChattingAiMode> {
 
  private:
   void Rebuild();
-  void Request(const std::string& message);
+  // Starts an exchange; false when none started (a reply awaited, or no gems).
+  bool Request(const std::string& message);
+  void ShowGemShortage();
+  engine::Task<void> GoToShopLater();
   void OnInputChanged();
   engine::Node* Bottom() const { return node().Find("GPTBottom"); }
 
@@ -65,7 +74,7 @@ class ChattingAiMode : public engine::Clonable<ChattingAiMode> {
   std::function<void()> _refreshList;
   std::vector<MessagePtr> _messages;
   std::map<std::string, std::string> _texts;  // reply text by UniqueID, parsed once
-  engine::TaskHandle _sending;
+  engine::TaskHandle _toShop;
   MsgSubscriptions _subs;
   float _keyboard = -1;
   float _bottomY = 0;

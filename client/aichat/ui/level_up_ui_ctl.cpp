@@ -6,7 +6,6 @@
 #include "client/characters/ui/hearts.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
-#include "client/services/user_info_manager.h"
 #include "client/ui/ui_manager.h"
 #include "engine/tween/node_tweens.h"
 #include "engine/tween/ui_tweens.h"
@@ -89,7 +88,6 @@ engine::Task<void> LevelUpUiCtl::Pop(const char* child, float delay) {
 void LevelUpUiCtl::OnClaim() {
   if (_claimed) return;
   _claimed = true;
-  UserInfoManager::Instance().GetGem(GiftFor(_level), "LevelUp", true);
   UiUtil::SetActive(&node(), "GemPop", false);
   if (!_offer) {
     Close();

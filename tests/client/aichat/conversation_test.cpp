@@ -2,6 +2,7 @@
 // limit-content list, the counters, the review prompt and unreadable stored histories.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "aichat_fixture.h"
 #include "client/aichat/gpt_message_handler.h"
@@ -143,21 +144,129 @@ TEST_F(Conversation, ALimitedWordInCapitalsIsRefusedWithTheMessage) {
   ASSERT_TRUE(h->LimitContent.Contents.has_value());
   h->GptMessageHistory.pop_back();
   auto before = h->GptMessageHistory;
+  UserInfoManager::Instance().SetGem(15);
   auto got = Send(*h, "tell me something");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FALSE(got[0].Success);
   EXPECT_TRUE(got[0].HasLimitContent);
   EXPECT_EQ(h->GptMessageHistory, before) << "the player's message goes too";
   EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "");
-  EXPECT_EQ(UserInfoManager::Instance().Gem(), 11) << "the balance reported with it is still taken over";
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 15)
+      << "the charge of a reply the app throws away is not taken over (the next reply settles the balance)";
   auto detected = Events("LimitContentDetected");
   ASSERT_EQ(detected.size(), 1u);
   EXPECT_EQ(services_test::TextOf(detected[0], "role"), "Aiko");
+  EXPECT_EQ(services_test::TextOf(detected[0], "by"), "app");
   EXPECT_EQ(services_test::TextOf(detected[0], "user"), "tell me something");
   EXPECT_THAT(services_test::TextOf(detected[0], "assistant"), HasSubstr("FORBIDDEN"));
   EXPECT_EQ(h->LimitContent.ReplacePremium, std::optional<std::string>("Name cannot say that."));
   EXPECT_EQ(Prefs().GetString("AILimitContentKey", "").find("forbidden") != std::string::npos, true)
       << "the fetched list is stored for every character";
+}
+
+TEST_F(Conversation, AReplyTheServerWithheldTakesTheMessageAndAdoptsTheUnchangedBalance) {
+  nextReply = Json(R"({"code":422,"message":"reply withheld","data":{"gem":14}})");
+  auto h = Open();
+  h->GptMessageHistory.pop_back();
+  auto before = h->GptMessageHistory;
+  UserInfoManager::Instance().SetGem(9);
+  auto got = Send(*h, "tell me something");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].Success);
+  EXPECT_TRUE(got[0].HasLimitContent) << "the screens show the limit-content notice";
+  EXPECT_EQ(h->GptMessageHistory, before);
+  EXPECT_EQ(Prefs().GetString("AIChatHistoryKey_Aiko", ""), "");
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 14) << "the server's balance, nothing charged";
+  EXPECT_TRUE(Events("ConsumeGem").empty());
+  auto detected = Events("LimitContentDetected");
+  ASSERT_EQ(detected.size(), 1u);
+  EXPECT_EQ(services_test::TextOf(detected[0], "by"), "server");
+}
+
+TEST_F(Conversation, ConsumeGemLogsWhatTheReplyCost) {
+  struct Case {
+    const char* name;
+    int before, after;  // the local balance, the reply's
+    int logged;         // ConsumeGem's value, 0 for none
+  };
+  for (const Case& c : {Case{"a pro reply", 20, 19, 1}, Case{"a free lite reply", 19, 19, 0}, Case{"a lite reply that pays", 19, 18, 1}}) {
+    SCOPED_TRACE(c.name);
+    records.clear();
+    UserInfoManager::Instance().SetGem(c.before);
+    nextReply = Json(ChatBody(R"({"words":"Hi","emotion":"happy"})", c.after));
+    auto h = Open();
+    Send(*h, "");
+    auto consumed = Events("ConsumeGem");
+    ASSERT_EQ(consumed.size(), c.logged ? 1u : 0u);
+    if (c.logged) {
+      EXPECT_EQ(services_test::TextOf(consumed[0], "type"), "chat");
+      EXPECT_EQ(services_test::IntOf(consumed[0], "value"), c.logged);
+    }
+  }
+}
+
+TEST_F(Conversation, OneExchangeAtATimeAndTheHandlerOutlivesItsScreen) {
+  Reply slow = Json(ChatBody(R"({"words":"Welcome!","emotion":"happy"})", 19, 120));
+  slow.delaySeconds = 0.5;
+  nextReply = slow;
+  auto h = GPTMessageHandler::Open(kPrompt, "", "Aiko", false);
+  ASSERT_TRUE(Pump([&] { return h->LimitContentFetched(); }));
+  h->GptMessageHistory.pop_back();  // as if the greeting had come
+  int replies = 0;
+  ASSERT_TRUE(h->Send("first", [&](GptResponse) { ++replies; }));
+  EXPECT_TRUE(h->AwaitingReply());
+  EXPECT_FALSE(h->Send("second", [&](GptResponse) { ++replies; })) << "a second message waits for the reply";
+  EXPECT_FALSE(h->Regenerate({}));
+  EXPECT_EQ(GPTMessageHandler::Open(kPrompt, "", "Aiko", false), h) << "a screen opened meanwhile gets the same exchange";
+  std::weak_ptr<GPTMessageHandler> alive = h;
+  h.reset();  // the screen is left while the reply is on its way
+  ASSERT_FALSE(alive.expired()) << "the exchange keeps its conversation";
+  ASSERT_TRUE(Pump([&] { return alive.expired(); }, 10));
+  EXPECT_EQ(replies, 1);
+  EXPECT_EQ(server.Seen().size(), 1u + 1u) << "the list and one chat request";
+  auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_THAT(Contents(*stored), ElementsAre(std::string(R"(You are Aiko. Call the player Mika.)"), "first",
+                                             R"({"words":"Welcome!","emotion":"happy"})"))
+      << "the charged reply joins the stored history although nobody looked";
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 19);
+}
+
+TEST_F(Conversation, AWaitingEntryIsStoredOnlyAsTheLastOne) {
+  auto h = Open();
+  h->GptMessageHistory = {GptMessage(GptRole::System, "p"), GptMessage(GptRole::User, "a"), GptMessage::Waiting(),
+                          GptMessage(GptRole::Assistant, "b"), GptMessage::Waiting()};
+  h->SaveChatHistory();
+  auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_THAT(Contents(*stored), ElementsAre("p", "a", "b", "<waiting>"));
+}
+
+TEST_F(Conversation, ARegenerateListsEveryReplyItReplacedAndAFailureKeepsTheReply) {
+  auto h = Open();
+  nextReply = Json(ChatBody("one"));
+  Send(*h, "");
+  auto regenerate = [&] {
+    std::vector<GptResponse> got;
+    EXPECT_TRUE(h->Regenerate([&got](GptResponse r) { got.push_back(std::move(r)); }));
+    EXPECT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
+    return nlohmann::json::parse(server.Seen().back().body);
+  };
+  auto bodyOf = [&](size_t i) { return nlohmann::json::parse(server.Seen().at(i).body); };
+  EXPECT_FALSE(bodyOf(server.Seen().size() - 1).contains("replaced_replies")) << "a greeting lists nothing";
+  nextReply = Json(ChatBody("two"));
+  EXPECT_EQ(regenerate()["replaced_replies"], nlohmann::json::array({"one"}));
+  nextReply = Json(ChatBody("three"));
+  EXPECT_EQ(regenerate()["replaced_replies"], nlohmann::json::array({"one", "two"}));
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("three"));
+  nextReply = Json(R"({"code":500,"message":"down"})", 500, "Internal Server Error");
+  EXPECT_EQ(regenerate()["replaced_replies"], nlohmann::json::array({"one", "two", "three"}));
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("three")) << "a failed regenerate keeps the reply";
+  EXPECT_EQ(h->ReplacedReplies(), (std::vector<std::string>{"one", "two"}));
+  nextReply = Json(ChatBody("four"));
+  Send(*h, "new topic");
+  EXPECT_FALSE(bodyOf(server.Seen().size() - 1).contains("replaced_replies")) << "the player spoke: a new turn";
+  EXPECT_TRUE(h->ReplacedReplies().empty());
 }
 
 TEST_F(Conversation, AFailedListFetchKeepsTheStoredList) {
@@ -201,6 +310,19 @@ TEST_F(Conversation, TheReviewPromptShowsAtTheHundredthAcceptedReplyOnly) {
   Send(*h, "one more");
   EXPECT_EQ(Events("RequestReview").size(), 1u) << "the 101st does not ask";
   EXPECT_EQ(review->Launches(), 1);
+}
+
+TEST_F(Conversation, TheHundredthReplyPromptsAfterTheSeventhInTheSameRun) {
+  auto h = Open();
+  ASSERT_TRUE(Pump([] { return NativeReview::Instance().IsReviewReady; }));
+  UserInfoManager::Instance().ChattingCount = 6;
+  Send(*h, "");
+  EXPECT_EQ(review->Launches(), 1);
+  ASSERT_TRUE(Pump([] { return NativeReview::Instance().IsReviewReady; })) << "a fresh token follows the prompt";
+  UserInfoManager::Instance().ChattingCount = 99;
+  Send(*h, "still here");
+  EXPECT_EQ(Events("RequestReview").size(), 2u);
+  EXPECT_EQ(review->Launches(), 2) << "the same open conversation prompts again";
 }
 
 TEST_F(Conversation, AnUnreadableStoredHistoryIsSetAsideAndANewOneStarts) {

@@ -3,6 +3,8 @@
 
 #include "aichat_fixture.h"
 #include "client/aichat/intimacy_manager.h"
+#include "client/data/pref_keys.h"
+#include "client/services/gem_report_outbox.h"
 #include "engine/prefs/prefs.h"
 
 using namespace solvane;
@@ -94,6 +96,34 @@ TEST_F(Intimacy, MoodsAddPointsAndRaiseTheLevelOnlyWhenTheyMay) {
   EXPECT_EQ(services_test::TextOf(ups[0], "roleName"), "Aiko");
   EXPECT_EQ(services_test::IntOf(ups[0], "level"), 2);
   EXPECT_EQ(IntimacyManager::CurrentRoleName, "Aiko");
+}
+
+TEST_F(Intimacy, ANewLevelPaysItsGiftOnceInTheSaveThatStoresTheLevel) {
+  Init();
+  UserInfoManager::Instance().SetGem(20);
+  M().State("Aiko")->Intimacy = 29;
+  M().IntimacyChange("Aiko", GPTMood::Happy);
+  ASSERT_EQ(M().GetLevel("Aiko"), 2);
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 25) << "paid as the level is reached, before any window";
+  // A second store over the same file sees what a process ended right now would leave.
+  auto disk = engine::Prefs::OpenFolder(dir.string());
+  EXPECT_NE(disk->GetString("KeyName_AllRoleIntimacy_Aiko").find("\"IntimacyLevel\":2"), std::string::npos);
+  EXPECT_NE(disk->GetString(PrefKeys::LocalDataChatting).find("\"Gem\":25"), std::string::npos);
+  const std::string reports = disk->GetString(GemReportOutbox::kPrefKey);
+  EXPECT_NE(reports.find("\"gem\":5"), std::string::npos) << reports;
+  auto gained = Events("GainGem");
+  ASSERT_EQ(gained.size(), 1u);
+  EXPECT_EQ(services_test::TextOf(gained[0], "from"), "LevelUp");
+  EXPECT_EQ(services_test::IntOf(gained[0], "value"), 5);
+  M().IntimacyChange("Aiko", GPTMood::Happy);
+  M().State("Aiko")->Intimacy = 89;
+  M().IntimacyChange("Aiko", GPTMood::Sad);
+  EXPECT_EQ(M().GetLevel("Aiko"), 2) << "a refused rise";
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 25) << "no level, no gift";
+  M().IntimacyChange("Aiko", GPTMood::Happy);
+  EXPECT_EQ(M().GetLevel("Aiko"), 3);
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 35) << "10 for level 3";
+  EXPECT_EQ(GemReportOutbox::Instance().PendingDelta(), 15);
 }
 
 TEST_F(Intimacy, ACharacterWithoutStateIsLeftAlone) {

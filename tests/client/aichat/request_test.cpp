@@ -71,21 +71,22 @@ TEST_F(ReplyRequest, EveryKindOfAnswerCallsBackOnce) {
     std::string content;     // of the one message, on success
     const char* errorPart;   // on failure
     const char* failedEvent; // AIChatFailed's "error", or nullptr when none is logged
-    bool charged;            // ConsumeGem logged
   };
   std::vector<Case> cases = {
-      {"a normal reply", Json(ChatBody("Aiko: Hello!", 17, 250, true)), true, "Hello!", nullptr, nullptr, true},
+      {"a normal reply", Json(ChatBody("Aiko: Hello!", 17, 250, true)), true, "Hello!", nullptr, nullptr},
       {"no choices", Json(R"({"usage":{"total_tokens":5},"user":{"gem":3},"choices":[],"is_formatted":false})"), true, "...",
-       nullptr, "No message returned", true},
-      {"body not JSON", Json("<html>oops</html>"), false, "", "could not be read", "could not be read", true},
+       nullptr, "No message returned"},
+      {"body not JSON", Json("<html>oops</html>"), false, "", "could not be read", "could not be read"},
       {"no choices member", Json(R"({"usage":{"total_tokens":5},"user":{"gem":3}})"), false, "", "no \"choices\"",
-       "no \"choices\"", true},
+       "no \"choices\""},
       {"first choice without text", Json(R"({"choices":[{"message":{"role":"assistant"}}]})"), false, "", "no text",
-       "no text", true},
+       "no text"},
       {"first choice with an empty text", Json(R"({"choices":[{"message":{"role":"assistant","content":""}}]})"), false, "",
-       "no text", "no text", true},
+       "no text", "no text"},
       {"an HTTP error", Json(R"({"code":402,"message":"not enough gems"})", 402, "Payment Required"), false, "",
-       "HTTP/1.1 402 Payment Required: not enough gems", "402", false},
+       "HTTP/1.1 402 Payment Required: not enough gems", "402"},
+      {"a reply the server withheld", Json(R"({"code":422,"message":"reply withheld","data":{"gem":18}})"), false, "",
+       "reply withheld", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,13 +110,43 @@ TEST_F(ReplyRequest, EveryKindOfAnswerCallsBackOnce) {
     } else {
       EXPECT_TRUE(failed.empty());
     }
-    auto consumed = Events("ConsumeGem");
-    EXPECT_EQ(consumed.size(), c.charged ? 1u : 0u);
-    if (c.charged && !consumed.empty()) {
-      EXPECT_EQ(services_test::TextOf(consumed[0], "type"), "chat");
-      EXPECT_EQ(services_test::IntOf(consumed[0], "value"), 1);
-    }
+    EXPECT_TRUE(Events("ConsumeGem").empty()) << "what a reply cost is logged by the conversation, which knows";
+    EXPECT_FALSE(got[0].TransportFailure) << "an HTTP answer arrived";
   }
+}
+
+TEST_F(ReplyRequest, AWithheldReplyCarriesTheBalanceAndAnHttpErrorItsStatus) {
+  for (int status : {200, 422}) {
+    SCOPED_TRACE(status);
+    server.Route("/api/v1/chat", [status](const auto&) {
+      return Json(R"({"code":422,"message":"withheld","data":{"gem":18}})", status, status == 200 ? "OK" : "Unprocessable Content");
+    });
+    auto got = Request({GptMessage(GptRole::System, "p")});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].Success);
+    EXPECT_TRUE(got[0].HasLimitContent);
+    EXPECT_TRUE(got[0].WithheldByServer);
+    EXPECT_TRUE(got[0].gemsReported);
+    EXPECT_EQ(got[0].gems, 18);
+  }
+  server.Route("/api/v1/chat", [](const auto&) { return Json(R"({"code":402,"message":"not enough gems"})", 402, "Payment Required"); });
+  auto got = Request({GptMessage(GptRole::System, "p")});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].HttpStatus, 402);
+  EXPECT_FALSE(got[0].HasLimitContent);
+  EXPECT_FALSE(got[0].gemsReported);
+}
+
+TEST_F(ReplyRequest, ARegenerateListsTheRepliesItReplacesAndOtherRequestsStayAsTheyWere) {
+  const std::vector<GptMessage> history = {GptMessage(GptRole::System, "p"), GptMessage(GptRole::User, "hi"),
+                                           GptMessage::Waiting()};
+  auto plain = nlohmann::ordered_json::parse(GptRequestManager::BuildRequestBody(history, false));
+  EXPECT_FALSE(plain.contains("replaced_replies")) << "without replaced replies the request is unchanged";
+  auto body = nlohmann::ordered_json::parse(GptRequestManager::BuildRequestBody(history, false, {"first", "second"}));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : body.items()) keys.push_back(k);
+  EXPECT_THAT(keys, ElementsAre("model", "messages", "is_lite_model", "max_tokens", "replaced_replies"));
+  EXPECT_EQ(body["replaced_replies"], nlohmann::ordered_json::array({"first", "second"}));
 }
 
 TEST_F(ReplyRequest, ReplyFiguresAreTakenFromTheBody) {
@@ -135,13 +166,20 @@ TEST_F(ReplyRequest, ReplyFiguresAreTakenFromTheBody) {
   EXPECT_FALSE(got[0].gemsReported) << "no balance in the reply: nothing to adopt";
 }
 
-TEST_F(ReplyRequest, AnUnreachableBackendFailsWithTheEnginesText) {
+TEST_F(ReplyRequest, AnUnreachableBackendFailsWithAPlainSentenceAndLogsTheEnginesText) {
   HttpManager::Instance().SetBaseUrl("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()));
   auto got = Request({GptMessage(GptRole::System, "p")});
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FALSE(got[0].Success);
-  EXPECT_FALSE(got[0].Error.empty());
-  EXPECT_EQ(Events("AIChatFailed").size(), 1u);
+  EXPECT_TRUE(got[0].TransportFailure);
+  EXPECT_EQ(got[0].HttpStatus, 0);
+  EXPECT_EQ(got[0].Error, "Aiko can't be reached right now. Check your connection and try again.");
+  auto failed = Events("AIChatFailed");
+  ASSERT_EQ(failed.size(), 1u);
+  const std::string technical = services_test::TextOf(failed[0], "error");
+  EXPECT_NE(technical, got[0].Error) << "the transfer library's text stays out of the player's sight";
+  EXPECT_FALSE(technical.empty());
+  EXPECT_TRUE(Logged(technical)) << "and goes to the log";
   EXPECT_TRUE(Events("ConsumeGem").empty());
 }
 

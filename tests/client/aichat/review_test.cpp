@@ -42,7 +42,9 @@ TEST_F(Review, ATokenIsLoadedOnceAndUsedOnce) {
   EXPECT_THAT(said, ElementsAre("not shown: Review failed to load.", "loaded: Review loaded successfully.",
                                 "shown: Review displayed successfully.", "not shown: Review failed to load."))
       << "the token was used by the first dialog";
-  EXPECT_TRUE(R().IsReviewReady) << "a launch does not reset readiness";
+  EXPECT_TRUE(Pump([&] { return R().HasToken(); })) << "a launch is followed by a fresh token for the next prompt";
+  EXPECT_EQ(review->TokenRequests(), 2);
+  EXPECT_TRUE(R().IsReviewReady);
 }
 
 TEST_F(Review, OtherPlatformsDoNothing) {

@@ -10,6 +10,7 @@
 #include "client/aichat/ui/ai_message_slot_view.h"
 #include "client/core/app_config.h"
 #include "engine/ui/input_field.h"
+#include "engine/prefs/prefs.h"
 
 using namespace solvane;
 using namespace aichat_ui_test;
@@ -137,12 +138,120 @@ TEST_F(AiChatScreen, RegenerateReplacesTheNewestReplyAndWaitsOtherwise) {
   ASSERT_TRUE(Settled());
   Step();
   ASSERT_TRUE(Active("MessageScroll/MessageSlotL[1]/Regenerate")) << "the newest reply offers a new version";
+  const std::string replaced = Shown().back().Content;
+  EXPECT_FALSE(nlohmann::json::parse(server.Seen().back().body).contains("replaced_replies"));
   Click("MessageScroll/MessageSlotL[1]/Regenerate");
   EXPECT_TRUE(Shown().back().isWaiting);
   ASSERT_TRUE(Settled());
   Step();
   EXPECT_THAT(NewestTexts(), ElementsAre("Second try."));
   EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(server.Seen().back().body)["replaced_replies"], nlohmann::json::array({replaced}))
+      << "the request names the reply it replaces";
+}
+
+TEST_F(AiChatScreen, WhileAReplyIsAwaitedNothingElseCanBeSent) {
+  replies = {Json(ChatBody(Structured("Pick one.", "Curious", {"A. Tea", "B. Coffee"}), 19)),
+             Slow(Json(ChatBody(Structured("Tea it is.", "Happy"), 18)), 1.0)};
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Step();
+  Type("Tea");
+  Click("UserInputField/SendButton");
+  ASSERT_TRUE(Chat()->Sending());
+  Type("And cake?");
+  EXPECT_FALSE(SendInteractable()) << "the send control waits for the reply";
+  At("UserInputField/SendButton")->GetComponent<engine::Button>()->Click();
+  Chat()->RequestGptMessage("And cake?");
+  MsgEventCenter::Instance().Send(EMessageSubject::GPTChooseOption, std::any(std::string(" Coffee")));
+  MsgEventCenter::Instance().Send(EMessageSubject::ReGenerateAIMessage);
+  EXPECT_FALSE(At("Bottom")->GetComponent<engine::CanvasGroup>()->interactable) << "nor can an answer be chosen";
+  ASSERT_TRUE(Settled());
+  Step();
+  EXPECT_EQ(chatRequests, 2) << "the greeting and one message";
+  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "And cake?") << "kept for later";
+  EXPECT_TRUE(SendInteractable());
+  std::vector<std::string> roles;
+  for (const auto& m : Chat()->Handler()->GptMessageHistory) roles.push_back(std::to_string(static_cast<int>(m.Role)) + (m.isWaiting ? "w" : ""));
+  EXPECT_THAT(roles, ElementsAre("0", "2", "1", "2"));
+  auto stored = GptHistoryFromJson(engine::Prefs::Instance().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, Chat()->Handler()->GptMessageHistory);
+  EXPECT_EQ(Gems(), 18);
+}
+
+TEST_F(AiChatScreen, LeavingWhileAReplyIsOnItsWayKeepsTheChargedReply) {
+  replies = {Json(ChatBody(Structured("Hi.", "Neutral"), 19)), Slow(Json(ChatBody(Structured("Still here.", "Happy"), 18)), 0.6),
+             Slow(Json(ChatBody(Structured("Back so soon?", "Neutral"), 17)), 0.6)};
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Type("Wait for me");
+  Click("UserInputField/SendButton");
+  ASSERT_TRUE(Until([&] { return chatRequests == 2; })) << "past the typing pause: the request is out";
+  Click("BackBtn");
+  Step();
+  ASSERT_FALSE(Opened("AIChatUi"));
+  // Open again while the reply is still on its way: the same exchange, nothing asked twice.
+  OpenChat();
+  EXPECT_TRUE(Chat()->Sending());
+  EXPECT_TRUE(Chat()->Handler()->GptMessageHistory.back().isWaiting);
+  Click("BackBtn");
+  ASSERT_TRUE(Until([&] { return Gems() == 18; }));
+  Seconds(0.2);
+  EXPECT_EQ(chatRequests, 2);
+  auto stored = GptHistoryFromJson(engine::Prefs::Instance().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(stored->size(), 4u);
+  EXPECT_EQ((*stored)[2].Content, "Wait for me");
+  EXPECT_THAT((*stored)[3].Content, HasSubstr("Still here.")) << "the reply the server charged is kept";
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 1 + 3) << "and its mood counts, once";
+  OpenChat();
+  Seconds(0.3);
+  EXPECT_EQ(chatRequests, 2) << "it ends with a reply: nothing is asked";
+  EXPECT_THAT(NewestTexts()[0], HasSubstr("Still here."));
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 4) << "showing it later adds nothing";
+}
+
+TEST_F(AiChatScreen, AnUnreachableServiceOffersARetryInPlainWords) {
+  const std::string url = server.Url("");
+  HttpManager::Instance().SetBaseUrl("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()));
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Seconds(0.2);
+  ASSERT_TRUE(Active("ConnectionView"));
+  EXPECT_EQ(TextAt(At("ConnectionView/InfoText")), "Aiko can't be reached right now. Check your connection and try again.");
+  EXPECT_FALSE(HintShows("Failed to connect")) << "the transfer library's text is not shown";
+  EXPECT_FALSE(HintShows("Couldn't connect"));
+  HttpManager::Instance().SetBaseUrl(url);
+  Click("ConnectionView/RetryButton");
+  ASSERT_TRUE(Settled());
+  Seconds(0.2);
+  EXPECT_FALSE(Active("ConnectionView"));
+  EXPECT_THAT(NewestTexts(), ElementsAre("Hello there!")) << "the retry brought the greeting";
+
+  HttpManager::Instance().SetBaseUrl("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()));
+  Type("Are you there?");
+  Click("UserInputField/SendButton");
+  ASSERT_TRUE(Settled());
+  Seconds(0.2);
+  ASSERT_TRUE(Active("ConnectionView"));
+  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "Are you there?") << "nothing typed is lost";
+  Click("ConnectionView/CancelButton");
+  Seconds(0.2);
+  EXPECT_FALSE(Active("ConnectionView"));
+  EXPECT_THAT(NewestTexts(), ElementsAre("Hello there!"));
+}
+
+TEST_F(AiChatScreen, TheServersGemShortageTakesTheShortagePath) {
+  replies = {Json(R"({"code":402,"message":"not enough gems for this reply"})", 402, "Payment Required")};
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Step();
+  EXPECT_TRUE(HintShows("Get more gems to chat more with Aiko"));
+  Seconds(1.2);
+  EXPECT_FALSE(Opened("AIChatUi"));
+  ASSERT_FALSE(bus->calls.empty());
+  EXPECT_EQ(Param<int>(bus->calls.back(), 0), std::optional<int>(2)) << "the shop tab";
 }
 
 TEST_F(AiChatScreen, ResetStartsAFreshConversationWithANewGreeting) {
@@ -189,7 +298,7 @@ TEST_F(AiChatScreen, AFailedReplyShowsItsErrorAndARefusedOneTheNotice) {
   EXPECT_TRUE(Active("LimitContentView"));
   EXPECT_EQ(TextAt(At("LimitContentView/InfoText")), "Aiko won't go there.");
   EXPECT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(Gems(), 12);
+  EXPECT_EQ(Gems(), 19) << "the app does not take over the charge of a reply it refuses";
   Click("LimitContentView/CancelButton");
   Seconds(0.2);
   EXPECT_FALSE(Active("LimitContentView"));

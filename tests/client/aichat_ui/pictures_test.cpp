@@ -8,6 +8,7 @@
 #include "client/aichat/ui/level_up_ui_ctl.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/image.h"
+#include "client/services/gem_report_outbox.h"
 
 using namespace solvane;
 using namespace aichat_ui_test;
@@ -196,6 +197,7 @@ TEST_F(Pictures, ALevelUpOpensTheWindowASecondLaterPaysAndOffersThePicture) {
   ASSERT_TRUE(Settled());
   Step();
   EXPECT_EQ(TextAt(At("LevelBG/Text")), "Lv.2") << "the header follows the reply's mood";
+  EXPECT_EQ(Gems(), 15 + 5) << "the gift is paid as the level is reached";
   const int before = Gems();
   Seconds(0.3);
   EXPECT_FALSE(Opened("LevelUpUi"));
@@ -208,7 +210,7 @@ TEST_F(Pictures, ALevelUpOpensTheWindowASecondLaterPaysAndOffersThePicture) {
   ASSERT_TRUE(w.Find("GemPop")->activeInHierarchy());
   EXPECT_EQ(TextAt(w.Find("CountText")), "5");
   w.Find("ClaimBtn")->GetComponent<engine::Button>()->Click();
-  EXPECT_EQ(Gems(), before + 5);
+  EXPECT_EQ(Gems(), before) << "the window shows the gift as received; its button adds nothing";
   Seconds(0.6);
   ASSERT_TRUE(w.Find("RoleVerticalDrawingPop")->activeInHierarchy()) << "the new level's picture is offered";
   EXPECT_NE(w.Find("RoleVerticalDrawing")->GetComponent<engine::Image>()->sprite, nullptr);
@@ -217,6 +219,22 @@ TEST_F(Pictures, ALevelUpOpensTheWindowASecondLaterPaysAndOffersThePicture) {
   EXPECT_FALSE(Opened("LevelUpUi"));
   EXPECT_EQ(IntimacyManager::Instance().GetCurrentVerticalDrawingIndex("Aiko"), 2);
   EXPECT_EQ(Chat()->LevelInUse(), 2);
+}
+
+TEST_F(Pictures, LeavingWithinTheSecondKeepsTheLevelUpGift) {
+  OpenSettled("Aiko");
+  IntimacyManager::Instance().State("Aiko")->Intimacy = 29;
+  replies = {Json(ChatBody(Structured("You are sweet!", "Happy"), 15))};
+  Chat()->RequestGptMessage("You look lovely today");
+  ASSERT_TRUE(Settled());
+  Step();
+  ASSERT_EQ(IntimacyManager::Instance().GetLevel("Aiko"), 2);
+  Chat()->OnBackBtn();
+  Seconds(1.5);
+  EXPECT_FALSE(Opened("LevelUpUi"));
+  EXPECT_EQ(Gems(), 20);
+  EXPECT_EQ(GemReportOutbox::Instance().PendingDelta(), 5) << "one report of the gift for the server";
+  EXPECT_EQ(EventCount("GainGem"), 1);
 }
 
 TEST_F(Pictures, ALevelWithoutAPictureIsPresentedWithoutOne) {

@@ -7,6 +7,7 @@
 #include "client/story/ui/chatting_ui_ctl.h"
 #include "client/story/ui/register_windows.h"
 #include "engine/ui/input_field.h"
+#include "engine/prefs/prefs.h"
 
 using namespace solvane;
 using namespace aichat_ui_test;
@@ -79,6 +80,59 @@ TEST_F(StoryChatAiMode, AFailedReplyShowsTheHintAndAGreetedConversationIsNotGree
   Seconds(0.3);
   EXPECT_EQ(chatRequests, 2) << "the stored conversation ends with a reply: nothing is asked";
   EXPECT_THAT(Lines(), ElementsAre("Mate:Hello."));
+}
+
+TEST_F(StoryChatAiMode, ASecondMessageWaitsForThePendingReply) {
+  replies = {Json(ChatBody(Structured("Hello.", "Neutral"), 19)), Slow(Json(ChatBody(Structured("One at a time.", "Neutral"), 18)), 1.0)};
+  ChattingUiCtl::Open("Aiko");
+  ASSERT_TRUE(Quiet());
+  auto* input = Bottom()->Find("InputField")->GetComponent<engine::InputField>();
+  auto* send = Bottom()->Find("SendButton")->GetComponent<engine::Button>();
+  input->SetText("First");
+  Ai()->Send();
+  ASSERT_TRUE(Until([&] { return Ai()->Handler()->GptMessageHistory.back().isWaiting; }));
+  input->SetText("Second");
+  Step();
+  EXPECT_FALSE(send->interactable) << "the send control waits for the reply";
+  Ai()->Send();
+  EXPECT_EQ(input->text(), "Second") << "the message stays in the input";
+  ASSERT_TRUE(Quiet());
+  Step();
+  EXPECT_EQ(chatRequests, 2);
+  EXPECT_THAT(Lines(), ElementsAre("Mate:Hello.", "User:First", "Mate:One at a time."));
+  EXPECT_TRUE(send->interactable);
+  auto stored = GptHistoryFromJson(engine::Prefs::Instance().GetString("AIChatHistoryKey_Aiko", ""));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 4u);
+  for (const auto& m : *stored) EXPECT_FALSE(m.isWaiting);
+}
+
+TEST_F(StoryChatAiMode, WithoutGemsOrOnTheServersShortageTheShortagePathShows) {
+  struct Case {
+    const char* name;
+    int gems;
+    std::vector<Reply> replies;
+    int requests;
+  };
+  for (Case c : {Case{"no gems here", 0, {}, 0},
+                 Case{"the server says none", 5, {Json(R"({"code":402,"message":"not enough gems for this reply"})", 402, "Payment Required")}, 1}}) {
+    SCOPED_TRACE(c.name);
+    SetGems(c.gems);
+    replies = c.replies;
+    chatRequests = 0;
+    bus->calls.clear();
+    ChattingUiCtl::Open("Aiko");
+    Quiet();
+    Step();
+    EXPECT_EQ(chatRequests, c.requests);
+    EXPECT_TRUE(HintShows("Get more gems to chat more with Aiko"));
+    EXPECT_FALSE(HintShows("Something went wrong"));
+    Seconds(1.2);
+    EXPECT_FALSE(Opened("ChattingUi"));
+    ASSERT_FALSE(bus->calls.empty());
+    EXPECT_EQ(Param<int>(bus->calls.back(), 0), std::optional<int>(2)) << "the shop tab";
+    Seconds(2.5);  // the toasts go
+  }
 }
 
 }  // namespace
