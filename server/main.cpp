@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include "engine/core/log.h"
 #include "server/admin/admin_cli.h"
 #include "server/app/server_app.h"
 #include "server/config/config.h"
+#include "server/ops/service_notify.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // The database, its logs, backups and the speech cache hold players' data: private to the
+  // service's user.
+  umask(0077);
 
   server::ServerConfig config;
   server::CommandLine cli;
@@ -41,7 +46,15 @@ int main(int argc, char** argv) {
       std::fputs(server::UsageText().c_str(), stdout);
       return 0;
     }
+    if (cli.version) {
+      std::printf("solvane-server %s\n", server::ServerVersion());
+      return 0;
+    }
     config = server::LoadConfig(cli);
+    if (cli.sample_config) {
+      std::fputs(server::SampleConfig(config).c_str(), stdout);
+      return 0;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "solvane-server: %s\n", e.what());
     return 2;
@@ -58,9 +71,11 @@ int main(int argc, char** argv) {
     app.Start();
     std::printf("listening on %s\n", app.BaseUrl().c_str());
     std::fflush(stdout);
+    server::NotifyServiceManager("READY=1");
     int received = 0;
     sigwait(&signals, &received);
     engine::Log::Info("received {}; shutting down", received == SIGTERM ? "SIGTERM" : "SIGINT");
+    server::NotifyServiceManager("STOPPING=1");
     app.Stop();
     engine::Log::Info("stopped");
     return 0;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/core/log.h"
 #include "server/store/store.h"
@@ -65,21 +66,33 @@ struct Key {
   const char* name;
   const char* help;
   std::function<void(ServerConfig&, const std::string& value, const std::string& source)> set;
+  // The value as the file would spell it (the sample configuration prints it).
+  std::function<std::string(const ServerConfig&)> get;
 };
+
+std::string NumberText(double d) { return fmt::format("{}", d); }
+
+std::string IntListText(const std::vector<int64_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
 
 #define INT_KEY(NAME, FIELD, LO, HI, HELP)                                                \
   Key {                                                                                   \
-    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
-      c.FIELD = static_cast<decltype(c.FIELD)>(ParseInt(s, NAME, v, LO, HI));             \
-    }                                                                                     \
+    NAME, HELP,                                                                           \
+        [](ServerConfig& c, const std::string& v, const std::string& s) {                 \
+          c.FIELD = static_cast<decltype(c.FIELD)>(ParseInt(s, NAME, v, LO, HI));         \
+        },                                                                                \
+        [](const ServerConfig& c) { return fmt::format("{}", c.FIELD); }                  \
   }
-#define STR_KEY(NAME, FIELD, HELP) \
-  Key { NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string&) { c.FIELD = v; } }
+#define STR_KEY(NAME, FIELD, HELP)                                                          \
+  Key {                                                                                     \
+    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string&) { c.FIELD = v; }, \
+        [](const ServerConfig& c) { return c.FIELD; }                                       \
+  }
 #define NUM_KEY(NAME, FIELD, HELP)                                                        \
   Key {                                                                                   \
     NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
       c.FIELD = ParseNumber(s, NAME, v);                                                  \
-    }                                                                                     \
+    },                                                                                    \
+        [](const ServerConfig& c) { return NumberText(c.FIELD); }                         \
   }
 
 const std::vector<Key>& Keys() {
@@ -95,7 +108,8 @@ const std::vector<Key>& Keys() {
               Bad(s, "listen", e.what());
             }
             c.listen = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.listen; }},
       STR_KEY("data", data_dir, "data folder (SQLite database, default content root)"),
       STR_KEY("content_root", content_root, "folder served as static content (default DATA/content)"),
       STR_KEY("db", db, "database URL: sqlite:PATH or postgresql://... (default DATA/solvane.db)"),
@@ -117,7 +131,8 @@ const std::vector<Key>& Keys() {
       Key{"gift_amounts", "comma-separated gains the app can earn outside rewards",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             c.economy.gift_amounts = ParseIntList(s, "gift_amounts", v);
-          }},
+          },
+          [](const ServerConfig& c) { return IntListText(c.economy.gift_amounts); }},
       INT_KEY("gift_daily_cap", economy.gift_daily_cap, 0, 1'000'000'000, "gift gems a local day"),
       INT_KEY("pro_reply_cost", economy.pro_reply_cost, 0, 1'000, "gems per pro AI reply"),
       INT_KEY("lite_replies_per_gem", economy.lite_replies_per_gem, 1, 1'000, "lite AI replies per gem"),
@@ -132,12 +147,14 @@ const std::vector<Key>& Keys() {
               Bad(s, "log_level", fmt::format("\"{}\" is not debug, info, warning or error", v));
             }
             c.log_level = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.log_level; }},
       Key{"ai_provider", "offline (the built-in character model) or openai",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "offline" && v != "openai") Bad(s, "ai_provider", fmt::format("\"{}\" is not offline or openai", v));
             c.ai.provider = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.provider; }},
       Key{"ai_base_url", "OpenAI-compatible API root, e.g. http://127.0.0.1:8000/v1",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
@@ -145,7 +162,8 @@ const std::vector<Key>& Keys() {
             }
             if (v.find('@') != std::string::npos) Bad(s, "ai_base_url", "must not carry credentials; use ai_api_key_env");
             c.ai.base_url = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.base_url; }},
       STR_KEY("ai_api_key_env", ai.api_key_env, "environment variable holding the model server's API key"),
       STR_KEY("ai_model_pro", ai.model_pro, "model name for pro replies"),
       STR_KEY("ai_model_lite", ai.model_lite, "model name for lite replies (default: the pro model)"),
@@ -155,7 +173,8 @@ const std::vector<Key>& Keys() {
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "auto" && v != "on" && v != "off") Bad(s, "ai_json_mode", fmt::format("\"{}\" is not auto, on or off", v));
             c.ai.json_mode = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.json_mode; }},
       STR_KEY("voice_lines", ai.voice_lines, "folder of the built-in model's voice lines (default CONTENT_ROOT/voices)"),
       INT_KEY("chat_body_limit", ai.chat_body_limit, 1024, 64 << 20, "largest AI chat request body in bytes"),
       STR_KEY("tts_voices", speech.voices, "Speaker=voice pairs, comma-separated"),
@@ -284,6 +303,30 @@ std::string DescribeConfig(const ServerConfig& c) {
       c.VoiceLinesDir());
 }
 
+std::string SampleConfig(const ServerConfig& config) {
+  const ServerConfig defaults;
+  std::string out =
+      "# solvane-server configuration: \"key = value\" lines; '#' starts a comment.\n"
+      "# Environment variables SOLVANE_SERVER_<KEY> override this file, and command-line\n"
+      "# flags override both. Commented lines show the default of their key.\n";
+  for (const Key& k : Keys()) {
+    std::string value = k.get(config);
+    bool is_default = value == k.get(defaults);
+    if (std::string_view(k.name) == "db" && RedactUrl(value) != value) {
+      out += "\n# " + std::string(k.help) +
+             "\n# (the password is not printed: give it in the environment or a file only the\n"
+             "# service can read)\n";
+      value = RedactUrl(value);
+    } else {
+      out += fmt::format("\n# {}\n", k.help);
+    }
+    bool quote = value.empty() || value.front() == ' ' || value.back() == ' ' || value.front() == '"';
+    std::string text = quote ? "\"" + value + "\"" : value;
+    out += fmt::format("{}{} = {}\n", is_default ? "# " : "", k.name, text);
+  }
+  return out;
+}
+
 std::vector<std::string> ConfigKeys() {
   std::vector<std::string> out;
   for (const Key& k : Keys()) out.push_back(fmt::format("{:26} {}", k.name, k.help));
@@ -298,6 +341,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
       cli.help = true;
+      continue;
+    }
+    if (!cli.admin && arg == "--version") {
+      cli.version = true;
+      continue;
+    }
+    if (!cli.admin && arg == "--sample-config") {
+      cli.sample_config = true;
       continue;
     }
     if (arg == "admin" && !cli.admin) {
@@ -350,6 +401,9 @@ std::string UsageText() {
       "usage: solvane-server [--listen HOST:PORT] [--data DIR] [--content-root DIR] [--db URL]\n"
       "                      [--config FILE]\n"
       "       solvane-server admin [--data DIR] [--db URL] [--config FILE] COMMAND\n"
+      "       solvane-server --version\n"
+      "       solvane-server [options] --sample-config   print the configuration these options\n"
+      "                                                  give, as a commented config file\n"
       "\n"
       "admin commands:\n"
       "  show DEVICE_ID            the account of a device\n"

@@ -61,11 +61,17 @@ void ApplyConfigFile(ServerConfig& config, const std::string& path);
 void ApplyEnvironment(ServerConfig& config);
 // One line describing the effective settings, with secrets redacted.
 std::string DescribeConfig(const ServerConfig& config);
+// A configuration file that reproduces `config`: every key under its help as a comment, keys
+// at their default commented out ("# key = default"), the others as active lines. A database
+// password is redacted.
+std::string SampleConfig(const ServerConfig& config);
 // Every key, for the documentation and --help.
 std::vector<std::string> ConfigKeys();
 
 struct CommandLine {
   bool help = false;
+  bool version = false;        // --version
+  bool sample_config = false;  // --sample-config: print the effective configuration as a file
   bool admin = false;
   std::string config_file;
   std::vector<std::pair<std::string, std::string>> flags;  // config key, value
