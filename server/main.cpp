@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "server/admin/admin_cli.h"
 #include "server/app/server_app.h"
 #include "server/config/config.h"
+#include "server/ops/event_log.h"
 #include "server/ops/service_notify.h"
 
 namespace {
@@ -26,12 +28,13 @@ engine::LogLevel LevelOf(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SIGTERM and SIGINT are taken by sigwait below; block them before any thread starts so no
+  // SIGTERM, SIGINT and SIGHUP are taken by sigwait below; block them before any thread starts so no
   // other thread receives them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   // The database, its logs, backups and the speech cache hold players' data: private to the
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
     return server::RunAdmin(config, cli.admin_args, std::cout, std::cerr);
   }
 
+  std::unique_ptr<server::EventLog> event_log;
+  try {
+    event_log = std::make_unique<server::EventLog>(config.event_log, config.log_format == "json");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "solvane-server: %s\n", e.what());
+    return 1;
+  }
   try {
     engine::Log::Info("solvane-server {}: {}", server::ServerVersion(), server::DescribeConfig(config));
     server::ServerApp app(config);
@@ -73,7 +83,23 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     server::NotifyServiceManager("READY=1");
     int received = 0;
-    sigwait(&signals, &received);
+    // SIGHUP: log files moved by a rotation are opened again and a renewed certificate is
+    // loaded; connections stay open.
+    while (sigwait(&signals, &received) == 0 && received == SIGHUP) {
+      server::NotifyServiceManager("RELOADING=1");
+      try {
+        event_log->Reopen();
+      } catch (const std::exception& e) {
+        engine::Log::Error("reload: {}", e.what());
+      }
+      try {
+        app.Reload();
+        engine::Log::Info("reloaded on SIGHUP: log files reopened{}", app.BaseUrl().rfind("https", 0) == 0 ? ", certificate loaded" : "");
+      } catch (const std::exception& e) {
+        engine::Log::Error("reload: {}", e.what());
+      }
+      server::NotifyServiceManager("READY=1");
+    }
     engine::Log::Info("received {}; shutting down", received == SIGTERM ? "SIGTERM" : "SIGINT");
     server::NotifyServiceManager("STOPPING=1");
     app.Stop();

@@ -24,7 +24,7 @@ struct ServerApp::Impl {
         store(OpenStore(config.db, config.data_dir,
                         StoreOptions{config.db_pool, 256, -1})),
         ledger(*store, config.economy, std::move(clock)),
-        access_log(config.access_log),
+        access_log(config.access_log, config.log_format == "json"),
         per_device(config.rate_limit_device, config.rate_limit_device_burst),
         per_address(config.rate_limit_address, config.rate_limit_address_burst),
         content(config.ContentRoot()),
@@ -106,6 +106,22 @@ void ServerApp::Stop() {
   s.store->Close();
   s.http.reset();
   s.access_log.Flush();
+}
+
+void ServerApp::Reload() {
+  Impl& s = *impl_;
+  std::string failures;
+  try {
+    s.access_log.Reopen();
+  } catch (const std::exception& e) {
+    failures += e.what();
+  }
+  try {
+    if (s.http) s.http->ReloadTls();
+  } catch (const std::exception& e) {
+    failures += (failures.empty() ? "" : "; ") + std::string(e.what());
+  }
+  if (!failures.empty()) throw std::runtime_error(failures);
 }
 
 std::string ServerApp::BaseUrl() const { return impl_->http ? impl_->http->BaseUrl() : std::string(); }

@@ -27,6 +27,11 @@ class ServerApp {
   // Graceful stop: no new connections, requests in flight finish (up to shutdown_grace_ms),
   // queued storage work completes. Idempotent.
   void Stop();
+  // After a log rotation or a certificate renewal (SIGHUP): reopens the access log file and
+  // loads the TLS certificate again for new connections; open connections stay. Throws
+  // std::runtime_error naming what could not be reloaded (the rest is still reloaded; what
+  // failed keeps its old state).
+  void Reload();
 
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
   int port() const;

@@ -140,7 +140,7 @@ const std::vector<Key>& Keys() {
       NUM_KEY("rate_limit_device_burst", rate_limit_device_burst, "burst per device"),
       NUM_KEY("rate_limit_address", rate_limit_address, "requests a second per address (0 = off)"),
       NUM_KEY("rate_limit_address_burst", rate_limit_address_burst, "burst per address"),
-      STR_KEY("access_log", access_log, "off, stderr, stdout or a file path"),
+      STR_KEY("access_log", access_log, "off, stderr, stdout or a file path (reopened on SIGHUP)"),
       Key{"log_level", "debug, info, warning or error",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "debug" && v != "info" && v != "warning" && v != "error") {
@@ -149,6 +149,13 @@ const std::vector<Key>& Keys() {
             c.log_level = v;
           },
           [](const ServerConfig& c) { return c.log_level; }},
+      Key{"log_format", "text or json: how access and event log lines are written",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (v != "text" && v != "json") Bad(s, "log_format", fmt::format("\"{}\" is not text or json", v));
+            c.log_format = v;
+          },
+          [](const ServerConfig& c) { return c.log_format; }},
+      STR_KEY("event_log", event_log, "stderr or a file path (reopened on SIGHUP)"),
       Key{"ai_provider", "offline (the built-in character model) or openai",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "offline" && v != "openai") Bad(s, "ai_provider", fmt::format("\"{}\" is not offline or openai", v));

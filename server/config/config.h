@@ -41,6 +41,8 @@ struct ServerConfig {
   double rate_limit_address_burst = 2000;
   std::string access_log = "stderr";       // off, stderr, stdout or a file path
   std::string log_level = "info";          // debug, info, warning, error
+  std::string log_format = "text";         // text or json (access and event lines)
+  std::string event_log = "stderr";        // stderr or a file path
   AiSettings ai;                           // AI replies
   SpeechSettings speech;                   // speech
 

@@ -47,6 +47,10 @@ class HttpServer {
   uint16_t port() const;       // the bound port (after Start)
   const std::string& host() const;
   bool tls() const;
+  // Loads the certificate and key files again for connections accepted from now on; open
+  // connections keep the context they began with. Throws std::runtime_error naming the file
+  // (the old certificate stays in use). No-op without TLS.
+  void ReloadTls();
   // "http://HOST:PORT" or "https://HOST:PORT".
   std::string BaseUrl() const;
   int open_connections() const;
