@@ -21,6 +21,12 @@ void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string
                 });
               }});
 
+  if (render_metrics) AddMetricsRoute(router, std::move(render_metrics));
+
+  router.SetStatic([&ctx](Request req, Reply reply) { reply(ctx.content.Serve(req)); });
+}
+
+void AddMetricsRoute(Router& router, std::function<std::string()> render_metrics) {
   router.Add({"GET", std::string(protocol::kMetricsPath), "metrics", 0,
               [render = std::move(render_metrics)](Request, Reply reply) {
                 Response r;
@@ -28,8 +34,6 @@ void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string
                 r.body = render();
                 reply(std::move(r));
               }});
-
-  router.SetStatic([&ctx](Request req, Reply reply) { reply(ctx.content.Serve(req)); });
 }
 
 }  // namespace server

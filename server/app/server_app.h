@@ -34,6 +34,8 @@ class ServerApp {
   void Reload();
 
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+  // Where /metrics is served when metrics_listen is set ("http://HOST:PORT"), else "".
+  std::string MetricsUrl() const;
   int port() const;
   GemLedger& ledger();
   Store& store();

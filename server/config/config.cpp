@@ -156,6 +156,21 @@ const std::vector<Key>& Keys() {
           },
           [](const ServerConfig& c) { return c.log_format; }},
       STR_KEY("event_log", event_log, "stderr or a file path (reopened on SIGHUP)"),
+      Key{"metrics_listen", "HOST:PORT that alone serves /metrics (empty: the main port serves it)",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (!v.empty()) {
+              ServerConfig probe;
+              probe.listen = v;
+              try {
+                probe.ListenHost();
+                probe.ListenPort();
+              } catch (const ConfigError& e) {
+                Bad(s, "metrics_listen", e.what());
+              }
+            }
+            c.metrics_listen = v;
+          },
+          [](const ServerConfig& c) { return c.metrics_listen; }},
       Key{"ai_provider", "offline (the built-in character model) or openai",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "offline" && v != "openai") Bad(s, "ai_provider", fmt::format("\"{}\" is not offline or openai", v));

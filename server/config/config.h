@@ -43,6 +43,7 @@ struct ServerConfig {
   std::string log_level = "info";          // debug, info, warning, error
   std::string log_format = "text";         // text or json (access and event lines)
   std::string event_log = "stderr";        // stderr or a file path
+  std::string metrics_listen;              // HOST:PORT serving /metrics alone; empty = the main port
   AiSettings ai;                           // AI replies
   SpeechSettings speech;                   // speech
 

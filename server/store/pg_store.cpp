@@ -6,6 +6,7 @@
 #include "server/store/engines.h"
 #include "server/store/migrations.h"
 
+#include <atomic>
 #include <libpq-fe.h>
 #include <pthread.h>
 
@@ -376,6 +377,15 @@ class PostgresStore final : public Store {
   std::string Describe() const override { return describe_; }
   int SchemaVersion() const override { return version_; }
 
+  StoreGauges Gauges() override {
+    StoreGauges g;
+    g.connections = static_cast<int>(conns_.size());
+    g.busy = busy_.load();
+    std::lock_guard lock(mutex_);
+    g.queued = queue_.size();
+    return g;
+  }
+
  private:
   struct Item {
     Work work;
@@ -393,7 +403,10 @@ class PostgresStore final : public Store {
         item = std::move(queue_.front());
         queue_.pop_front();
       }
-      item.done(RunOne(conn, txn, item.work));
+      busy_.fetch_add(1);
+      std::exception_ptr error = RunOne(conn, txn, item.work);
+      busy_.fetch_sub(1);
+      item.done(error);
     }
   }
 
@@ -441,6 +454,7 @@ class PostgresStore final : public Store {
   std::condition_variable cv_;
   std::deque<Item> queue_;
   bool closing_ = false;
+  std::atomic<int> busy_{0};  // workers inside a transaction
   std::vector<std::thread> workers_;
 };
 

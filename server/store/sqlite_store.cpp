@@ -8,6 +8,7 @@
 #include "server/store/migrations.h"
 #include "server/store/sqlite_wal_vfs.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -469,6 +470,20 @@ class SqliteStore final : public Store {
   std::string Describe() const override { return "sqlite " + path_; }
   int SchemaVersion() const override { return version_; }
 
+  StoreGauges Gauges() override {
+    StoreGauges g;
+    g.connections = 1;
+    g.busy = writing_.load() ? 1 : 0;
+    {
+      std::lock_guard lock(mutex_);
+      g.queued = queue_.size();
+    }
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path_ + "-wal", ec);
+    g.wal_bytes = ec ? 0 : static_cast<int64_t>(size);
+    return g;
+  }
+
  private:
   struct Item {
     Work work;
@@ -494,7 +509,9 @@ class SqliteStore final : public Store {
           queue_.pop_front();
         }
       }
+      writing_.store(true);
       RunBatch(batch);
+      writing_.store(false);
       last_batch = batch.size();
       {
         std::lock_guard lock(sync_mutex_);
@@ -616,6 +633,7 @@ class SqliteStore final : public Store {
   std::condition_variable cv_;
   std::deque<Item> queue_;
   bool closing_ = false;
+  std::atomic<bool> writing_{false};  // a batch is being run and committed
   std::thread writer_;
   int wal_fd_ = -1;
   std::mutex sync_mutex_;

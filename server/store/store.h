@@ -118,6 +118,14 @@ struct StoreOptions {
   int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
 };
 
+// What the metrics show of a store's threads and queue.
+struct StoreGauges {
+  int connections = 0;     // database connections (SQLite: the one writer)
+  int busy = 0;            // of those, running a transaction now
+  size_t queued = 0;       // works waiting for a connection
+  int64_t wal_bytes = -1;  // SQLite: size of the write-ahead log; -1 for other engines
+};
+
 class Store {
  public:
   using Work = std::function<void(Txn&)>;
@@ -139,6 +147,8 @@ class Store {
   // "sqlite /path/file.db" or "postgresql host/db" (never the password).
   virtual std::string Describe() const = 0;
   virtual int SchemaVersion() const = 0;
+  // A snapshot for the metrics; safe from any thread.
+  virtual StoreGauges Gauges() { return {}; }
 
   // Runs `work` and waits for it; rethrows its error. For the admin command line and tests.
   void ExecuteSync(const Work& work);
