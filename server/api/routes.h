@@ -7,6 +7,8 @@
 
 namespace server {
 
+class ReadinessProbe;
+
 class Router;
 class GemLedger;
 class RateLimiter;
@@ -40,6 +42,8 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
 // GET /healthz, GET /metrics (rendered by `render_metrics`; left out when it is empty, for a
 // server whose metrics have their own address), and the static content fallback.
 void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string()> render_metrics);
+// GET /readyz: 200 while the database answers, 503 while it does not.
+void AddReadinessRoute(Router& router, const ReadinessProbe& probe);
 // GET /metrics alone.
 void AddMetricsRoute(Router& router, std::function<std::string()> render_metrics);
 

@@ -12,6 +12,7 @@
 #include "server/ops/access_log.h"
 #include "server/ops/metrics.h"
 #include "server/ops/process_metrics.h"
+#include "server/ops/readiness.h"
 #include "server/speech/speech_service.h"
 #include "server/ops/rate_limiter.h"
 #include "server/store/store.h"
@@ -34,7 +35,8 @@ struct ServerApp::Impl {
         metrics_router(metrics, access_log, config.body_limit, &api::EnvelopeJson),
         context{ledger, *store, per_device, per_address, router, content,
                 config.events_body_limit, config.max_events_per_batch, ServerVersion()},
-        ai_parts(ai::MakeAiComponents(config, ledger)) {
+        ai_parts(ai::MakeAiComponents(config, ledger)),
+        readiness(*store, std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)) {
     metrics.SetExtra([this](std::string& out) {
       out += "# HELP solvane_gems_granted_total Gems added to balances by this instance.\n";
       out += "# TYPE solvane_gems_granted_total counter\n";
@@ -52,6 +54,7 @@ struct ServerApp::Impl {
     AddAccountRoutes(router, context);
     AddEventRoutes(router, context);
     AddChatRoutes(router, context, *ai_parts, config.ai.chat_body_limit, config.speech.max_text);
+    AddReadinessRoute(router, readiness);
     auto render = [this] { return metrics.Render(); };
     if (config.metrics_listen.empty()) {
       AddOpsRoutes(router, context, render);
@@ -98,6 +101,7 @@ struct ServerApp::Impl {
   Router metrics_router;  // serves /metrics alone on metrics_listen
   ServiceContext context;
   std::unique_ptr<ai::AiComponents> ai_parts;
+  ReadinessProbe readiness;
   std::unique_ptr<HttpServer> http;
   std::unique_ptr<HttpServer> metrics_http;
   bool stopped = false;
@@ -130,6 +134,7 @@ void ServerApp::Start() {
   HttpServer* raw = http.get();
   s.ledger.SetDispatcher([raw](std::function<void()> task) { raw->Post(std::move(task)); });
   s.http = std::move(http);
+  s.readiness.Start();
   engine::Log::Info("serving {} with content root {}", s.http->BaseUrl(), s.content.root().string());
   if (!s.config.metrics_listen.empty()) {
     ServerConfig where;
@@ -152,6 +157,7 @@ void ServerApp::Stop() {
   s.stopped = true;
   // Network first (requests in flight still need the store), then the store drains, and only
   // then the network layer is destroyed, so a late storage callback never posts to freed memory.
+  s.readiness.Stop();
   if (s.metrics_http) s.metrics_http->Stop(std::chrono::milliseconds(0));
   if (s.http) s.http->Stop(std::chrono::milliseconds(s.config.shutdown_grace_ms));
   s.ai_parts->Stop();

@@ -416,19 +416,33 @@ class PostgresStore final : public Store {
           "postgresql: schema is at version {}, not {}", version_, LatestSchemaVersion())));
     }
     constexpr int kAttempts = 8;
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
+      bool commit_sent = false;
       try {
         EnsureConnected(conn);
         Exec(conn, "BEGIN");
         work(txn);
+        commit_sent = true;
         Exec(conn, "COMMIT");
         return nullptr;
       } catch (const PgError& e) {
+        // A pooled connection the database dropped (a restart, a cut network) is only noticed
+        // when a statement fails. Before COMMIT was sent nothing of the work can have been
+        // committed, so it runs once more on a fresh connection; a connection lost during
+        // COMMIT leaves the outcome unknown and is reported.
+        if (PQstatus(conn) == CONNECTION_BAD) {
+          if (!commit_sent && !reconnected) {
+            reconnected = true;
+            continue;  // EnsureConnected reconnects
+          }
+          return std::current_exception();
+        }
         PQclear(PQexec(conn, "ROLLBACK"));
         if (!IsRetryable(e.sqlstate) || attempt == kAttempts) return std::current_exception();
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
       } catch (...) {
-        PQclear(PQexec(conn, "ROLLBACK"));
+        if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
         return std::current_exception();
       }
     }
