@@ -74,13 +74,15 @@ struct StatementDef {
 const std::vector<StatementDef>& Statements() {
   static const std::vector<StatementDef> kAll = {
       {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                    " last_login FROM users WHERE device_id = $1 FOR UPDATE"},
+                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1 FOR UPDATE"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                   " last_login FROM users WHERE uid = $1 FOR UPDATE"},
+                   " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
-                      " created, last_login) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id"},
+                      " created, last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14) RETURNING id"},
       {"update_user", "UPDATE users SET ta_id = $1, gem = $2, tz_offset = $3, app_id = $4,"
-                      " app_version = $5, last_login = $6 WHERE id = $7"},
+                      " app_version = $5, last_login = $6, tz_minutes = $7, tz_changed = $8,"
+                      " secret_hash = $9, secret_used = $10, reward_day = $11 WHERE id = $12"},
       {"append_ledger", "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
                         " report_id, local_day, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
                         " RETURNING id"},
@@ -106,6 +108,18 @@ const std::vector<StatementDef>& Statements() {
                          " VALUES ($1, $2, $3, $4) ON CONFLICT (user_id) DO UPDATE SET"
                          " pro_replies = EXCLUDED.pro_replies, lite_replies = EXCLUDED.lite_replies,"
                          " updated = EXCLUDED.updated"},
+      {"insert_hold", "INSERT INTO chat_holds (user_id, lite, cost, address, created)"
+                      " VALUES ($1, $2, $3, $4, $5) RETURNING id"},
+      {"take_hold", "DELETE FROM chat_holds WHERE id = $1 AND user_id = $2"
+                    " RETURNING id, user_id, lite, cost, address, created"},
+      {"take_holds_before", "DELETE FROM chat_holds WHERE user_id = $1 AND created < $2"
+                            " RETURNING id, user_id, lite, cost, address, created"},
+      {"count_holds", "SELECT COUNT(*) FROM chat_holds WHERE user_id = $1 AND lite = $2"},
+      {"add_address_day", "INSERT INTO address_days AS a (address, utc_day, accounts, welcomed, ai_replies)"
+                          " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (address, utc_day) DO UPDATE SET"
+                          " accounts = a.accounts + EXCLUDED.accounts, welcomed = a.welcomed + EXCLUDED.welcomed,"
+                          " ai_replies = a.ai_replies + EXCLUDED.ai_replies"
+                          " RETURNING accounts, welcomed, ai_replies"},
       {"insert_batch", "INSERT INTO event_batches (device_id, batch_id, count, received)"
                        " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
       {"insert_event", "INSERT INTO events (device_id, distinct_id, batch_id, kind, name, time,"
@@ -117,10 +131,19 @@ const std::vector<StatementDef>& Statements() {
   return kAll;
 }
 
+// Text parameters travel to libpq as C strings: a NUL byte would silently cut the value (and
+// "D\0x" would name the account "D"), so such a value is refused instead.
+std::string_view WithoutNul(std::string_view v) {
+  if (v.find('\0') != std::string_view::npos) {
+    throw StoreError("postgresql: a text value holds a NUL byte; refused");
+  }
+  return v;
+}
+
 // Text form of one statement parameter.
 struct Param {
-  Param(std::string_view v) : text(v) {}  // NOLINT: implicit on purpose
-  Param(const std::string& v) : text(v) {}  // NOLINT
+  Param(std::string_view v) : text(WithoutNul(v)) {}  // NOLINT: implicit on purpose
+  Param(const std::string& v) : text(WithoutNul(v)) {}  // NOLINT
   Param(int64_t v) : text(std::to_string(v)) {}  // NOLINT
   Param(int v) : text(std::to_string(v)) {}  // NOLINT
   std::string text;
@@ -138,11 +161,13 @@ class PgTxn final : public Txn {
   }
   int64_t InsertUser(const UserRecord& u) override {
     Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
-                                   u.app_version, u.created, u.last_login});
+                                   u.app_version, u.created, u.last_login, u.tz_minutes, u.tz_changed,
+                                   u.secret_hash, u.secret_used ? 1 : 0, u.reward_day});
     return ToInt(r.get(), 0, 0);
   }
   void UpdateUser(const UserRecord& u) override {
-    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.id});
+    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+                        u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
     Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
@@ -205,6 +230,31 @@ class PgTxn final : public Txn {
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
     Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
+  int64_t InsertHold(const ChatHold& h) override {
+    Result r = Run("insert_hold", {h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created});
+    return ToInt(r.get(), 0, 0);
+  }
+  std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    std::vector<ChatHold> taken = Holds(Run("take_hold", {hold_id, user_id}));
+    if (taken.empty()) return std::nullopt;
+    return taken.front();
+  }
+  std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    return Holds(Run("take_holds_before", {user_id, before}));
+  }
+  int64_t CountHolds(int64_t user_id, bool lite) override {
+    return Scalar(Run("count_holds", {user_id, lite ? 1 : 0}));
+  }
+  AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Result r = Run("add_address_day", {address, utc_day, add.accounts, add.welcomed, add.ai_replies});
+    AddressDay out;
+    if (PQntuples(r.get()) > 0) {
+      out.accounts = ToInt(r.get(), 0, 0);
+      out.welcomed = ToInt(r.get(), 0, 1);
+      out.ai_replies = ToInt(r.get(), 0, 2);
+    }
+    return out;
+  }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
     return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
@@ -256,7 +306,26 @@ class PgTxn final : public Txn {
     u.app_version = ToText(p, 0, 7);
     u.created = ToInt(p, 0, 8);
     u.last_login = ToInt(p, 0, 9);
+    u.tz_minutes = static_cast<int>(ToInt(p, 0, 10));
+    u.tz_changed = ToInt(p, 0, 11);
+    u.secret_hash = ToText(p, 0, 12);
+    u.secret_used = ToInt(p, 0, 13) != 0;
+    u.reward_day = ToInt(p, 0, 14);
     return u;
+  }
+  static std::vector<ChatHold> Holds(const Result& r) {
+    std::vector<ChatHold> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      ChatHold h;
+      h.id = ToInt(r.get(), i, 0);
+      h.user_id = ToInt(r.get(), i, 1);
+      h.lite = ToInt(r.get(), i, 2) != 0;
+      h.cost = ToInt(r.get(), i, 3);
+      h.address = ToText(r.get(), i, 4);
+      h.created = ToInt(r.get(), i, 5);
+      out.push_back(std::move(h));
+    }
+    return out;
   }
   static int64_t Scalar(const Result& r) { return PQntuples(r.get()) > 0 ? ToInt(r.get(), 0, 0) : 0; }
   static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }

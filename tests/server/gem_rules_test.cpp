@@ -232,15 +232,18 @@ TEST_P(GemRules, AdminGrantCreatesTheAccountWithTheWelcomeBalance) {
 
 TEST_P(GemRules, ChatRepliesChargeProEveryReplyAndLiteOncePerFive) {
   Login("dev-chat");
-  auto charge = [&](bool lite) {
-    return Sync<server::ChargeOutcome>([&](auto done) { ledger_->ChargeChatReply("dev-chat", lite, done); });
+  auto reply = [&](bool lite) {
+    auto held = Sync<server::HoldOutcome>([&](auto done) { ledger_->ReserveChatReply({"dev-chat", lite}, done); });
+    EXPECT_TRUE(held.ok()) << held.message;
+    return Sync<server::ChargeOutcome>(
+        [&](auto done) { ledger_->SettleChatReply("dev-chat", held.hold_id, lite, done); });
   };
-  EXPECT_EQ(charge(false).charged, 1);
-  EXPECT_EQ(charge(false).balance, 18);
+  EXPECT_EQ(reply(false).charged, 1);
+  EXPECT_EQ(reply(false).balance, 18);
   std::vector<int64_t> lite;
-  for (int i = 0; i < 11; ++i) lite.push_back(charge(true).charged);
+  for (int i = 0; i < 11; ++i) lite.push_back(reply(true).charged);
   EXPECT_EQ(lite, (std::vector<int64_t>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(charge(true).balance, 15);
+  EXPECT_EQ(reply(true).balance, 15);
   ExpectLedgerExplainsBalance("dev-chat");
 }
 
