@@ -68,6 +68,8 @@ TEST_P(Storage, DatabaseOfThePreviousSchemaIsMigratedKeepingItsData) {
   EXPECT_EQ(l.entries[1].report_id, "after-upgrade");
   EXPECT_EQ(l.user.uid, "uid-old");
   EXPECT_EQ(l.user.tz_offset, 2);
+  EXPECT_EQ(l.user.tz_minutes, 120) << "local days keep being counted with the stored offset";
+  EXPECT_TRUE(l.user.secret_hash.empty()) << "an account of an older app has no install secret";
 }
 
 TEST_P(Storage, DatabaseNewerThanTheServerIsRefused) {
