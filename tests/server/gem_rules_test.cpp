@@ -247,6 +247,18 @@ TEST_P(GemRules, ChatRepliesChargeProEveryReplyAndLiteOncePerFive) {
   ExpectLedgerExplainsBalance("dev-chat");
 }
 
+TEST_P(GemRules, IdsWithANulByteNeverNameAnotherRecord) {
+  Login("D");
+  GemChangeOutcome spent = Change(std::string("D\0x", 3), -5);
+  EXPECT_FALSE(spent.ok() && spent.changed) << "\"D\\0x\" is not D";
+  GemChangeOutcome a = Change("D", -1, 0, std::string("r\0a", 3));
+  GemChangeOutcome b = Change("D", -1, 0, std::string("r\0b", 3));
+  EXPECT_FALSE(b.duplicate) << "two report ids must not collide";
+  LedgerOutcome l = Ledger("D");
+  EXPECT_EQ(l.user.gem, 20 - (a.changed ? 1 : 0) - (b.changed ? 1 : 0));
+  ExpectLedgerExplainsBalance("D");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GemRules, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 }  // namespace
