@@ -339,7 +339,7 @@ PGconn* Connect(const std::string& conninfo) {
     std::string msg = PQerrorMessage(conn);
     while (!msg.empty() && msg.back() == '\n') msg.pop_back();
     PQfinish(conn);
-    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), msg));
+    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), ScrubSecrets(msg, conninfo)));
   }
   // Notices (e.g. "relation already exists, skipping") are not errors; keep them out of stderr.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
@@ -355,7 +355,7 @@ void Prepare(PGconn* conn) {
 // Key of the advisory lock that serialises migrations of concurrently starting instances.
 constexpr int64_t kMigrationLock = 0x5301'7a4e;
 
-int Migrate(PGconn* conn, int target) {
+int Migrate(PGconn* conn, int target, bool create) {
   Exec(conn, fmt::format("SELECT pg_advisory_lock({})", kMigrationLock));
   int current = 0;
   try {
@@ -365,6 +365,9 @@ int Migrate(PGconn* conn, int target) {
     Result r = Check(conn, PQexec(conn, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"),
                      "schema version");
     current = static_cast<int>(ToInt(r.get(), 0, 0));
+    if (current == 0 && !create) {
+      throw StoreError("postgresql: the database holds no solvane schema (check --db)");
+    }
     if (current > LatestSchemaVersion()) {
       throw StoreError(fmt::format("postgresql: database schema version {} is newer than this server"
                                    " understands ({}); upgrade the server",
@@ -396,7 +399,7 @@ class PostgresStore final : public Store {
       PGconn* first = conns_.front();
       describe_ = fmt::format("postgresql {}:{}/{}", PQhost(first), PQport(first), PQdb(first));
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
-      version_ = Migrate(first, target);
+      version_ = Migrate(first, target, options.create);
       ready_ = version_ == LatestSchemaVersion();
       if (ready_) {
         for (PGconn* c : conns_) Prepare(c);
@@ -496,7 +499,7 @@ class PostgresStore final : public Store {
     engine::Log::Warning("postgresql: connection lost, reconnecting");
     PQreset(conn);
     if (PQstatus(conn) != CONNECTION_OK) {
-      throw StoreError(fmt::format("postgresql: reconnect failed: {}", PQerrorMessage(conn)));
+      throw StoreError(fmt::format("postgresql: reconnect failed: {}", ScrubSecrets(PQerrorMessage(conn), conninfo_)));
     }
     Prepare(conn);
   }

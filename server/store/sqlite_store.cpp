@@ -449,6 +449,9 @@ class SqliteStore final : public Store {
   SqliteStore(std::string path, const StoreOptions& options)
       : path_(std::move(path)), max_batch_(std::max(1, options.max_batch)) {
     std::error_code ec;
+    if (!options.create && !std::filesystem::is_regular_file(path_, ec)) {
+      throw StoreError(fmt::format("sqlite: no database at {} (check --data or --db)", path_));
+    }
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     // The writer's WAL syncs are deferred to the sync thread; the checkpointer's are real.
@@ -707,6 +710,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptio
 namespace server {
 
 void BackupSqlite(const std::string& db_path, const std::string& target) {
+  if (target.empty()) throw StoreError("backup: the target file name is empty");
   if (std::filesystem::exists(target)) throw StoreError("backup: " + target + " already exists");
   if (!std::filesystem::exists(db_path)) throw StoreError("backup: no database at " + db_path);
   sqlite3* db = nullptr;
@@ -726,6 +730,7 @@ void BackupSqlite(const std::string& db_path, const std::string& target) {
     throw;
   }
   sqlite3_close_v2(db);
+  if (!std::filesystem::is_regular_file(target)) throw StoreError("backup: no file was written at " + target);
 }
 
 }  // namespace server

@@ -150,6 +150,8 @@ struct StoreOptions {
   int pool_size = 4;          // PostgreSQL connections (one storage thread each)
   int max_batch = 256;        // SQLite: most works sharing one commit
   int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
+  bool create = true;         // false: refuse a missing SQLite file or a PostgreSQL database
+                              // without the schema, instead of making them (the admin tool)
 };
 
 class Store {
@@ -182,19 +184,26 @@ class Store {
 //  - "sqlite:///abs/path.db", "sqlite:relative.db" or a plain path: SQLite (WAL, synchronous=FULL);
 //  - "postgresql://..." or "postgres://...": PostgreSQL via libpq (the URL is libpq's);
 //  - empty: SQLite at DATA_DIR/solvane.db.
-// Throws StoreError with a clear message.
+// Anything else (another scheme, libpq's key=value form, control characters) is refused.
+// Throws StoreError with a clear message that shows no credential.
 std::unique_ptr<Store> OpenStore(const std::string& url, const std::string& data_dir,
                                  const StoreOptions& options = {});
 
 // The SQLite file a URL names (same rules as OpenStore), or nothing for PostgreSQL. Throws
-// StoreError for an unknown scheme.
+// StoreError for anything that is neither.
 std::optional<std::string> SqlitePathOf(const std::string& url, const std::string& data_dir);
 
 // Consistent online copy of a SQLite database into `target` (which must not exist yet), while
 // servers keep writing. Throws StoreError.
 void BackupSqlite(const std::string& db_path, const std::string& target);
 
-// The URL with any password replaced by "***", for logs.
+// The URL with its password and every query value that may be a credential replaced by "***"
+// (also for libpq key=value text: password values), for logs.
 std::string RedactUrl(const std::string& url);
+// `message` with every credential of `url` (as written or percent-decoded, and the URL itself)
+// replaced, for error texts that may echo the URL (libpq does).
+std::string ScrubSecrets(std::string message, const std::string& url);
+// Throws StoreError (showing no secret) when `url` is not a readable postgresql:// URL.
+void CheckPostgresUrl(const std::string& url);
 
 }  // namespace server
