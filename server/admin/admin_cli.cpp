@@ -67,6 +67,10 @@ int RunAdmin(const ServerConfig& config, const std::vector<std::string>& args, s
   try {
     if (verb == "backup") {
       if (!need(2, 2, "backup FILE")) return 2;
+      if (args[1].empty()) {
+        err << "admin backup: FILE must not be empty\n";
+        return 2;
+      }
       auto path = SqlitePathOf(config.db, config.data_dir);
       if (!path) {
         err << "admin backup: the database is PostgreSQL; use pg_dump\n";
@@ -96,8 +100,17 @@ int RunAdmin(const ServerConfig& config, const std::vector<std::string>& args, s
       }
     }
     const std::string& device = args[1];
+    if (device.empty() || device.size() > api::kMaxIdLength || api::HasControlCharacter(device)) {
+      err << "admin " << verb << ": DEVICE_ID must be 1 to " << api::kMaxIdLength
+          << " bytes without control characters\n";
+      return 2;
+    }
 
-    auto store = OpenStore(config.db, config.data_dir, StoreOptions{1, 256, -1});
+    // The admin tool works on an existing database only: a mistyped --data or --db must not
+    // leave an empty database behind.
+    StoreOptions options{1, 256, -1};
+    options.create = false;
+    auto store = OpenStore(config.db, config.data_dir, options);
     GemLedger ledger(*store, config.economy);
     int code = 0;
     if (verb == "show") {

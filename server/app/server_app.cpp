@@ -44,6 +44,15 @@ struct ServerApp::Impl {
       out += "# HELP solvane_gems_spent_total Gems taken from balances by this instance.\n";
       out += "# TYPE solvane_gems_spent_total counter\n";
       out += fmt::format("solvane_gems_spent_total {}\n", ledger.gems_spent());
+      out += "# HELP solvane_accounts_created_total New accounts made by this instance.\n";
+      out += "# TYPE solvane_accounts_created_total counter\n";
+      out += fmt::format("solvane_accounts_created_total {}\n", ledger.accounts_created());
+      out += "# HELP solvane_accounts_refused_total New accounts refused by the per-address daily cap.\n";
+      out += "# TYPE solvane_accounts_refused_total counter\n";
+      out += fmt::format("solvane_accounts_refused_total {}\n", ledger.accounts_refused());
+      out += "# HELP solvane_welcomes_withheld_total New accounts left without the welcome balance by the per-address cap.\n";
+      out += "# TYPE solvane_welcomes_withheld_total counter\n";
+      out += fmt::format("solvane_welcomes_withheld_total {}\n", ledger.welcomes_withheld());
       out += "# HELP solvane_http_connections_open Connections open now.\n";
       out += "# TYPE solvane_http_connections_open gauge\n";
       out += fmt::format("solvane_http_connections_open {}\n", http ? http->open_connections() : 0);

@@ -75,13 +75,15 @@ struct StatementDef {
 const std::vector<StatementDef>& Statements() {
   static const std::vector<StatementDef> kAll = {
       {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                    " last_login FROM users WHERE device_id = $1 FOR UPDATE"},
+                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1 FOR UPDATE"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                   " last_login FROM users WHERE uid = $1 FOR UPDATE"},
+                   " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
-                      " created, last_login) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id"},
+                      " created, last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14) RETURNING id"},
       {"update_user", "UPDATE users SET ta_id = $1, gem = $2, tz_offset = $3, app_id = $4,"
-                      " app_version = $5, last_login = $6 WHERE id = $7"},
+                      " app_version = $5, last_login = $6, tz_minutes = $7, tz_changed = $8,"
+                      " secret_hash = $9, secret_used = $10, reward_day = $11 WHERE id = $12"},
       {"append_ledger", "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
                         " report_id, local_day, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
                         " RETURNING id"},
@@ -107,6 +109,18 @@ const std::vector<StatementDef>& Statements() {
                          " VALUES ($1, $2, $3, $4) ON CONFLICT (user_id) DO UPDATE SET"
                          " pro_replies = EXCLUDED.pro_replies, lite_replies = EXCLUDED.lite_replies,"
                          " updated = EXCLUDED.updated"},
+      {"insert_hold", "INSERT INTO chat_holds (user_id, lite, cost, address, created)"
+                      " VALUES ($1, $2, $3, $4, $5) RETURNING id"},
+      {"take_hold", "DELETE FROM chat_holds WHERE id = $1 AND user_id = $2"
+                    " RETURNING id, user_id, lite, cost, address, created"},
+      {"take_holds_before", "DELETE FROM chat_holds WHERE user_id = $1 AND created < $2"
+                            " RETURNING id, user_id, lite, cost, address, created"},
+      {"count_holds", "SELECT COUNT(*) FROM chat_holds WHERE user_id = $1 AND lite = $2"},
+      {"add_address_day", "INSERT INTO address_days AS a (address, utc_day, accounts, welcomed, ai_replies)"
+                          " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (address, utc_day) DO UPDATE SET"
+                          " accounts = a.accounts + EXCLUDED.accounts, welcomed = a.welcomed + EXCLUDED.welcomed,"
+                          " ai_replies = a.ai_replies + EXCLUDED.ai_replies"
+                          " RETURNING accounts, welcomed, ai_replies"},
       {"insert_batch", "INSERT INTO event_batches (device_id, batch_id, count, received)"
                        " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
       {"insert_event", "INSERT INTO events (device_id, distinct_id, batch_id, kind, name, time,"
@@ -118,10 +132,19 @@ const std::vector<StatementDef>& Statements() {
   return kAll;
 }
 
+// Text parameters travel to libpq as C strings: a NUL byte would silently cut the value (and
+// "D\0x" would name the account "D"), so such a value is refused instead.
+std::string_view WithoutNul(std::string_view v) {
+  if (v.find('\0') != std::string_view::npos) {
+    throw StoreError("postgresql: a text value holds a NUL byte; refused");
+  }
+  return v;
+}
+
 // Text form of one statement parameter.
 struct Param {
-  Param(std::string_view v) : text(v) {}  // NOLINT: implicit on purpose
-  Param(const std::string& v) : text(v) {}  // NOLINT
+  Param(std::string_view v) : text(WithoutNul(v)) {}  // NOLINT: implicit on purpose
+  Param(const std::string& v) : text(WithoutNul(v)) {}  // NOLINT
   Param(int64_t v) : text(std::to_string(v)) {}  // NOLINT
   Param(int v) : text(std::to_string(v)) {}  // NOLINT
   std::string text;
@@ -139,11 +162,13 @@ class PgTxn final : public Txn {
   }
   int64_t InsertUser(const UserRecord& u) override {
     Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
-                                   u.app_version, u.created, u.last_login});
+                                   u.app_version, u.created, u.last_login, u.tz_minutes, u.tz_changed,
+                                   u.secret_hash, u.secret_used ? 1 : 0, u.reward_day});
     return ToInt(r.get(), 0, 0);
   }
   void UpdateUser(const UserRecord& u) override {
-    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.id});
+    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+                        u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
     Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
@@ -206,6 +231,31 @@ class PgTxn final : public Txn {
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
     Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
+  int64_t InsertHold(const ChatHold& h) override {
+    Result r = Run("insert_hold", {h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created});
+    return ToInt(r.get(), 0, 0);
+  }
+  std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    std::vector<ChatHold> taken = Holds(Run("take_hold", {hold_id, user_id}));
+    if (taken.empty()) return std::nullopt;
+    return taken.front();
+  }
+  std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    return Holds(Run("take_holds_before", {user_id, before}));
+  }
+  int64_t CountHolds(int64_t user_id, bool lite) override {
+    return Scalar(Run("count_holds", {user_id, lite ? 1 : 0}));
+  }
+  AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Result r = Run("add_address_day", {address, utc_day, add.accounts, add.welcomed, add.ai_replies});
+    AddressDay out;
+    if (PQntuples(r.get()) > 0) {
+      out.accounts = ToInt(r.get(), 0, 0);
+      out.welcomed = ToInt(r.get(), 0, 1);
+      out.ai_replies = ToInt(r.get(), 0, 2);
+    }
+    return out;
+  }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
     return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
@@ -257,7 +307,26 @@ class PgTxn final : public Txn {
     u.app_version = ToText(p, 0, 7);
     u.created = ToInt(p, 0, 8);
     u.last_login = ToInt(p, 0, 9);
+    u.tz_minutes = static_cast<int>(ToInt(p, 0, 10));
+    u.tz_changed = ToInt(p, 0, 11);
+    u.secret_hash = ToText(p, 0, 12);
+    u.secret_used = ToInt(p, 0, 13) != 0;
+    u.reward_day = ToInt(p, 0, 14);
     return u;
+  }
+  static std::vector<ChatHold> Holds(const Result& r) {
+    std::vector<ChatHold> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      ChatHold h;
+      h.id = ToInt(r.get(), i, 0);
+      h.user_id = ToInt(r.get(), i, 1);
+      h.lite = ToInt(r.get(), i, 2) != 0;
+      h.cost = ToInt(r.get(), i, 3);
+      h.address = ToText(r.get(), i, 4);
+      h.created = ToInt(r.get(), i, 5);
+      out.push_back(std::move(h));
+    }
+    return out;
   }
   static int64_t Scalar(const Result& r) { return PQntuples(r.get()) > 0 ? ToInt(r.get(), 0, 0) : 0; }
   static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }
@@ -271,7 +340,7 @@ PGconn* Connect(const std::string& conninfo) {
     std::string msg = PQerrorMessage(conn);
     while (!msg.empty() && msg.back() == '\n') msg.pop_back();
     PQfinish(conn);
-    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), msg));
+    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), ScrubSecrets(msg, conninfo)));
   }
   // Notices (e.g. "relation already exists, skipping") are not errors; keep them out of stderr.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
@@ -287,7 +356,7 @@ void Prepare(PGconn* conn) {
 // Key of the advisory lock that serialises migrations of concurrently starting instances.
 constexpr int64_t kMigrationLock = 0x5301'7a4e;
 
-int Migrate(PGconn* conn, int target) {
+int Migrate(PGconn* conn, int target, bool create) {
   Exec(conn, fmt::format("SELECT pg_advisory_lock({})", kMigrationLock));
   int current = 0;
   try {
@@ -297,6 +366,9 @@ int Migrate(PGconn* conn, int target) {
     Result r = Check(conn, PQexec(conn, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"),
                      "schema version");
     current = static_cast<int>(ToInt(r.get(), 0, 0));
+    if (current == 0 && !create) {
+      throw StoreError("postgresql: the database holds no solvane schema (check --db)");
+    }
     if (current > LatestSchemaVersion()) {
       throw StoreError(fmt::format("postgresql: database schema version {} is newer than this server"
                                    " understands ({}); upgrade the server",
@@ -328,7 +400,7 @@ class PostgresStore final : public Store {
       PGconn* first = conns_.front();
       describe_ = fmt::format("postgresql {}:{}/{}", PQhost(first), PQport(first), PQdb(first));
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
-      version_ = Migrate(first, target);
+      version_ = Migrate(first, target, options.create);
       ready_ = version_ == LatestSchemaVersion();
       if (ready_) {
         for (PGconn* c : conns_) Prepare(c);
@@ -454,7 +526,7 @@ class PostgresStore final : public Store {
     engine::Log::Warning("postgresql: connection lost, reconnecting");
     PQreset(conn);
     if (PQstatus(conn) != CONNECTION_OK) {
-      throw StoreError(fmt::format("postgresql: reconnect failed: {}", PQerrorMessage(conn)));
+      throw StoreError(fmt::format("postgresql: reconnect failed: {}", ScrubSecrets(PQerrorMessage(conn), conninfo_)));
     }
     Prepare(conn);
   }
