@@ -12,6 +12,7 @@
 #include "server/ops/access_log.h"
 #include "server/ops/metrics.h"
 #include "server/ops/process_metrics.h"
+#include "server/ops/event_retention.h"
 #include "server/ops/readiness.h"
 #include "server/speech/speech_service.h"
 #include "server/ops/rate_limiter.h"
@@ -26,7 +27,7 @@ struct ServerApp::Impl {
       : config(std::move(c)),
         store(OpenStore(config.db, config.data_dir,
                         StoreOptions{config.db_pool, 256, -1})),
-        ledger(*store, config.economy, std::move(clock)),
+        ledger(*store, config.economy, clock),
         access_log(config.access_log, config.log_format == "json"),
         per_device(config.rate_limit_device, config.rate_limit_device_burst),
         per_address(config.rate_limit_address, config.rate_limit_address_burst),
@@ -36,7 +37,8 @@ struct ServerApp::Impl {
         context{ledger, *store, per_device, per_address, router, content,
                 config.events_body_limit, config.max_events_per_batch, ServerVersion()},
         ai_parts(ai::MakeAiComponents(config, ledger)),
-        readiness(*store, std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)) {
+        readiness(*store, std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)),
+        retention(ledger, config.events_retention_days, clock, std::chrono::hours(1)) {
     metrics.SetExtra([this](std::string& out) {
       out += "# HELP solvane_gems_granted_total Gems added to balances by this instance.\n";
       out += "# TYPE solvane_gems_granted_total counter\n";
@@ -111,6 +113,7 @@ struct ServerApp::Impl {
   ServiceContext context;
   std::unique_ptr<ai::AiComponents> ai_parts;
   ReadinessProbe readiness;
+  EventRetention retention;
   std::unique_ptr<HttpServer> http;
   std::unique_ptr<HttpServer> metrics_http;
   bool stopped = false;
@@ -144,6 +147,7 @@ void ServerApp::Start() {
   s.ledger.SetDispatcher([raw](std::function<void()> task) { raw->Post(std::move(task)); });
   s.http = std::move(http);
   s.readiness.Start();
+  s.retention.Start();
   engine::Log::Info("serving {} with content root {}", s.http->BaseUrl(), s.content.root().string());
   if (!s.config.metrics_listen.empty()) {
     ServerConfig where;
@@ -167,6 +171,7 @@ void ServerApp::Stop() {
   // Network first (requests in flight still need the store), then the store drains, and only
   // then the network layer is destroyed, so a late storage callback never posts to freed memory.
   s.readiness.Stop();
+  s.retention.Stop();
   if (s.metrics_http) s.metrics_http->Stop(std::chrono::milliseconds(0));
   if (s.http) s.http->Stop(std::chrono::milliseconds(s.config.shutdown_grace_ms));
   s.ai_parts->Stop();
@@ -191,6 +196,8 @@ void ServerApp::Reload() {
   }
   if (!failures.empty()) throw std::runtime_error(failures);
 }
+
+int64_t ServerApp::PurgeExpiredEvents() { return impl_->retention.RunOnce(); }
 
 std::string ServerApp::MetricsUrl() const {
   return impl_->metrics_http ? impl_->metrics_http->BaseUrl() : std::string();

@@ -33,6 +33,10 @@ class ServerApp {
   // failed keeps its old state).
   void Reload();
 
+  // Purges the analytics events past events_retention_days now (the service does it hourly);
+  // returns how many were deleted.
+  int64_t PurgeExpiredEvents();
+
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
   // Where /metrics is served when metrics_listen is set ("http://HOST:PORT"), else "".
   std::string MetricsUrl() const;

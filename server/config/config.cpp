@@ -161,6 +161,8 @@ const std::vector<Key>& Keys() {
             c.log_format = v;
           },
           [](const ServerConfig& c) { return c.log_format; }},
+      INT_KEY("events_retention_days", events_retention_days, 0, 36'500,
+              "days analytics events are kept; older ones are purged hourly (0 = forever)"),
       STR_KEY("event_log", event_log, "stderr or a file path (reopened on SIGHUP)"),
       Key{"metrics_listen", "HOST:PORT that alone serves /metrics (empty: the main port serves it)",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
@@ -368,7 +370,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      cli.help = true;
+      // After "admin" the admin tool answers it (with one command's help when one is named).
+      if (cli.admin) {
+        cli.admin_args.push_back(arg);
+      } else {
+        cli.help = true;
+      }
       continue;
     }
     if (!cli.admin && arg == "--version") {
@@ -433,13 +440,15 @@ std::string UsageText() {
       "       solvane-server [options] --sample-config   print the configuration these options\n"
       "                                                  give, as a commented config file\n"
       "\n"
-      "admin commands:\n"
-      "  show DEVICE_ID            the account of a device\n"
-      "  grant DEVICE_ID N         add N gems (negative takes away); creates the account\n"
-      "  ledger DEVICE_ID [LIMIT]  the newest gem changes, oldest first (default 100)\n"
-      "  events DEVICE_ID [LIMIT]  the newest analytics events received (default 100)\n"
-      "  backup FILE               online copy of the SQLite database\n"
-      "\n"
+      "admin commands (solvane-server admin COMMAND --help for one):\n"
+      "  show DEVICE_ID              the account of a device\n"
+      "  find PREFIX [LIMIT]         accounts whose device id begins with PREFIX\n"
+      "  grant DEVICE_ID N [REASON]  add N gems (negative takes away); creates the account\n"
+      "  ledger DEVICE_ID [LIMIT]    the newest gem changes, oldest first (default 100)\n"
+      "  events DEVICE_ID [LIMIT]    the newest analytics events received (default 100)\n"
+      "  erase DEVICE_ID             remove a device's account, ledger and events (privacy)\n"
+      "  backup FILE                 online copy of the SQLite database\n"
+      "  restore FILE                replace the SQLite database with a backup (servers stopped)\n"      "\n"
       "settings (config file \"key = value\", or environment SOLVANE_SERVER_<KEY>):\n";
   for (const std::string& k : ConfigKeys()) out += "  " + k + "\n";
   return out;

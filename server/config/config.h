@@ -28,6 +28,7 @@ struct ServerConfig {
   size_t body_limit = 64 * 1024;           // JSON request bodies
   size_t events_body_limit = 1024 * 1024;  // analytics batches
   size_t max_events_per_batch = 1000;
+  int events_retention_days = 365;         // analytics events older than this are purged (0 = never)
   int read_timeout_ms = 10'000;
   int idle_timeout_ms = 60'000;
   int write_timeout_ms = 30'000;

@@ -138,11 +138,18 @@ AccountState GemLedger::StateOf(Txn& t, const UserRecord& u, int64_t now) const 
   return s;
 }
 
+namespace {
+
+// How an erased device is remembered: the SHA-256 of its id, never the id.
+std::string ErasedIdHash(std::string_view device_id) { return HashInstallSecret(device_id); }
+
+}  // namespace
+
 UserRecord GemLedger::CreateUser(Txn& t, const std::string& device_id, int64_t now) const {
   UserRecord u;
   u.uid = NewUid();
   u.device_id = device_id;
-  u.gem = std::clamp<int64_t>(rules_.welcome_gems, 0, rules_.max_balance);
+  u.gem = t.WasErased(ErasedIdHash(device_id)) ? 0 : std::clamp<int64_t>(rules_.welcome_gems, 0, rules_.max_balance);
   u.created = now;
   u.id = t.InsertUser(u);
   if (u.gem > 0) t.AppendLedger(Entry(u, u.gem, u.gem, "welcome", 0, "", now));
@@ -160,17 +167,20 @@ void GemLedger::Login(LoginInput in, Callback<LoginOutcome> done) {
     int reported = in.tz_minutes ? *in.tz_minutes : in.tz_offset * 60;
     std::optional<UserRecord> u = t.FindUser(in.device_id);
     if (!u) {
-      bool welcome = true;
+      // An erased device starts again with an empty account: one welcome per device, ever.
+      const bool erased_before = t.WasErased(ErasedIdHash(in.device_id));
+      bool welcome = !erased_before;
       const int64_t account_cap = rules_.new_accounts_per_address;
       const int64_t welcome_cap = rules_.welcomes_per_address;
       if (!in.address.empty() && (account_cap > 0 || welcome_cap > 0)) {
         int64_t day = UtcDay(now);
-        AddressDay seen = t.AddToAddressDay(in.address, day, {1, 1, 0});
+        const int64_t welcomed = welcome ? 1 : 0;
+        AddressDay seen = t.AddToAddressDay(in.address, day, {1, welcomed, 0});
         if (account_cap > 0 && seen.accounts > account_cap) {
-          t.AddToAddressDay(in.address, day, {-1, -1, 0});
+          t.AddToAddressDay(in.address, day, {-1, -welcomed, 0});
           return Refuse(out, 429, "too many new accounts from this address today; try again tomorrow");
         }
-        if (welcome_cap > 0 && seen.welcomed > welcome_cap) {
+        if (welcome && welcome_cap > 0 && seen.welcomed > welcome_cap) {
           t.AddToAddressDay(in.address, day, {0, -1, 0});
           welcome = false;
         }
@@ -299,8 +309,8 @@ void GemLedger::ApplyChange(GemChangeInput in, Callback<GemChangeOutcome> done) 
   Run<GemChangeOutcome>(std::move(work), Callback<GemChangeOutcome>(std::move(counted)));
 }
 
-void GemLedger::Grant(std::string device_id, int64_t amount, Callback<GrantOutcome> done) {
-  auto work = [this, device_id = std::move(device_id), amount](Txn& t, GrantOutcome& out) {
+void GemLedger::Grant(std::string device_id, int64_t amount, Callback<GrantOutcome> done, std::string reason) {
+  auto work = [this, device_id = std::move(device_id), amount, reason = std::move(reason)](Txn& t, GrantOutcome& out) {
     int64_t now = clock_();
     std::optional<UserRecord> u = t.FindUser(device_id);
     if (!u) {
@@ -310,7 +320,7 @@ void GemLedger::Grant(std::string device_id, int64_t amount, Callback<GrantOutco
     int64_t applied = amount < 0 ? std::max(amount, -u->gem) : std::min(amount, rules_.max_balance - u->gem);
     u->gem += applied;
     t.UpdateUser(*u);
-    t.AppendLedger(Entry(*u, applied, amount, "admin", 0, "", now));
+    t.AppendLedger(Entry(*u, applied, amount, reason.empty() ? "admin" : "admin: " + reason, 0, "", now));
     out.user = *u;
     out.applied = applied;
   };
@@ -496,6 +506,28 @@ void GemLedger::ReadEvents(std::string device_id, int limit, Callback<EventsOutc
     out.events = t.ReadEvents(device_id, limit);
   };
   Run<EventsOutcome>(std::move(work), std::move(done));
+}
+
+void GemLedger::FindAccounts(std::string prefix, int limit, Callback<FindOutcome> done) {
+  auto work = [prefix = std::move(prefix), limit](Txn& t, FindOutcome& out) {
+    out.users = t.FindUsersByPrefix(prefix, limit);
+  };
+  Run<FindOutcome>(std::move(work), std::move(done));
+}
+
+void GemLedger::Erase(std::string device_id, Callback<EraseOutcome> done) {
+  auto work = [this, device_id = std::move(device_id)](Txn& t, EraseOutcome& out) {
+    std::optional<UserRecord> u = t.FindUser(device_id);
+    out.erased = t.EraseDevice(u ? u->id : 0, device_id);
+    if (!out.erased.account && out.erased.events == 0) return Refuse(out, 404, "nothing is kept of this device");
+    t.MarkErased(ErasedIdHash(device_id), clock_());
+  };
+  Run<EraseOutcome>(std::move(work), std::move(done));
+}
+
+void GemLedger::PurgeEvents(int64_t before, Callback<PurgeOutcome> done) {
+  auto work = [before](Txn& t, PurgeOutcome& out) { out.events = t.PurgeEventsBefore(before); };
+  Run<PurgeOutcome>(std::move(work), std::move(done));
 }
 
 }  // namespace server

@@ -156,6 +156,18 @@ struct EventsOutcome : Status {
   std::vector<AnalyticsEvent> events;  // for reads
 };
 
+struct FindOutcome : Status {
+  std::vector<UserRecord> users;
+};
+
+struct EraseOutcome : Status {
+  ErasedDevice erased;
+};
+
+struct PurgeOutcome : Status {
+  int64_t events = 0;  // analytics events deleted
+};
+
 template <typename T>
 using Callback = std::function<void(T)>;
 
@@ -170,8 +182,9 @@ class GemLedger {
   void Login(LoginInput in, Callback<LoginOutcome> done);
   void ApplyChange(GemChangeInput in, Callback<GemChangeOutcome> done);
   // An operator's grant (negative amounts take gems away, clamped at 0). Creates the account
-  // with the welcome balance when the device never logged in.
-  void Grant(std::string device_id, int64_t amount, Callback<GrantOutcome> done);
+  // with the welcome balance when the device never logged in. The ledger entry's reason is
+  // "admin", or "admin: REASON" when one is given.
+  void Grant(std::string device_id, int64_t amount, Callback<GrantOutcome> done, std::string reason = {});
   // AI replies. Reserve takes the reply's cost (pro: pro_reply_cost; lite: the first of every
   // run of lite_replies_per_gem pays one gem) before the model is asked, or refuses (402 not
   // enough gems, 401 install secret, 429 the address's daily replies, 404); concurrent reserves
@@ -189,6 +202,16 @@ class GemLedger {
   // Stores a batch once per (device, batch id); a resent batch is acknowledged as duplicate.
   void RecordEvents(EventBatch batch, Callback<EventsOutcome> done);
   void ReadEvents(std::string device_id, int limit, Callback<EventsOutcome> done);
+
+  // Data lifecycle. Accounts whose device id begins with `prefix`, at most `limit`.
+  void FindAccounts(std::string prefix, int limit, Callback<FindOutcome> done);
+  // A privacy request: removes the device's account with its ledger and everything kept per
+  // account, and its analytics events. The device is remembered by a hash of its id only: if
+  // it logs in again it gets a new, empty account and no second welcome. 404 when nothing was
+  // kept of the device.
+  void Erase(std::string device_id, Callback<EraseOutcome> done);
+  // Deletes the analytics events received before `before` (unix seconds).
+  void PurgeEvents(int64_t before, Callback<PurgeOutcome> done);
 
   // Where outcome callbacks run: by default on the storage thread right after the commit; the
   // server hands them to its network threads so that the storage thread only stores. Set

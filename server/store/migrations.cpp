@@ -228,6 +228,25 @@ CREATE TABLE address_days (
 );
 )sql";
 
+// Version 4: erased devices (by id hash) and the index the analytics retention purge uses.
+constexpr std::string_view kV4Sqlite = R"sql(
+CREATE TABLE erased_devices (
+  id_hash TEXT PRIMARY KEY,
+  erased INTEGER NOT NULL
+);
+CREATE INDEX events_received ON events(received);
+CREATE INDEX event_batches_received ON event_batches(received);
+)sql";
+
+constexpr std::string_view kV4Postgres = R"sql(
+CREATE TABLE erased_devices (
+  id_hash TEXT PRIMARY KEY,
+  erased BIGINT NOT NULL
+);
+CREATE INDEX events_received ON events(received);
+CREATE INDEX event_batches_received ON event_batches(received);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& Migrations() {
@@ -235,6 +254,7 @@ const std::vector<Migration>& Migrations() {
       {1, "accounts, gem ledger, daily claims, advert rewards, chat usage", kV1Sqlite, kV1Postgres},
       {2, "report ids, daily gift totals, analytics events", kV2Sqlite, kV2Postgres},
       {3, "install secrets, minute offsets, AI reply holds, per-address days", kV3Sqlite, kV3Postgres},
+      {4, "erased devices, analytics retention index", kV4Sqlite, kV4Postgres},
   };
   return kAll;
 }

@@ -283,6 +283,41 @@ class PgTxn final : public Txn {
     return out;
   }
 
+  std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) override {
+    // A comparison of the leading characters, not LIKE: a '%' or '_' in the prefix means itself.
+    Result r = RunSql("SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created, last_login,"
+                      " tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users"
+                      " WHERE left(device_id, length($1)) = $1 ORDER BY device_id LIMIT $2",
+                      {prefix, limit});
+    std::vector<UserRecord> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(ReadUserRow(r.get(), i));
+    return out;
+  }
+  ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    ErasedDevice out;
+    if (user_id != 0) {
+      for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
+        RunSql(fmt::format("DELETE FROM {} WHERE user_id = $1", table), {user_id});
+      }
+      out.ledger_entries = Count(RunSql("DELETE FROM gem_ledger WHERE user_id = $1", {user_id}));
+      out.account = Changed(RunSql("DELETE FROM users WHERE id = $1", {user_id}));
+    }
+    out.events = Count(RunSql("DELETE FROM events WHERE device_id = $1", {device_id}));
+    RunSql("DELETE FROM event_batches WHERE device_id = $1", {device_id});
+    return out;
+  }
+  void MarkErased(std::string_view id_hash, int64_t at) override {
+    RunSql("INSERT INTO erased_devices (id_hash, erased) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id_hash, at});
+  }
+  bool WasErased(std::string_view id_hash) override {
+    return PQntuples(RunSql("SELECT 1 FROM erased_devices WHERE id_hash = $1", {id_hash}).get()) > 0;
+  }
+  int64_t PurgeEventsBefore(int64_t before) override {
+    int64_t purged = Count(RunSql("DELETE FROM events WHERE received < $1", {before}));
+    RunSql("DELETE FROM event_batches WHERE received < $1", {before});
+    return purged;
+  }
+
  private:
   Result Run(const char* name, std::initializer_list<Param> params) {
     std::vector<const char*> values;
@@ -293,25 +328,38 @@ class PgTxn final : public Txn {
                                 nullptr, 0),
                  name);
   }
+  // A statement run once (the admin tool's and the purge's, not worth preparing).
+  Result RunSql(const std::string& sql, std::initializer_list<Param> params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) values.push_back(p.text.c_str());
+    return Check(conn_,
+                 PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0),
+                 std::string_view(sql).substr(0, 40));
+  }
+  static int64_t Count(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10); }
   static std::optional<UserRecord> ReadUser(const Result& r) {
     if (PQntuples(r.get()) == 0) return std::nullopt;
-    const PGresult* p = r.get();
+    return ReadUserRow(r.get(), 0);
+  }
+  static UserRecord ReadUserRow(const PGresult* p, int row) {
     UserRecord u;
-    u.id = ToInt(p, 0, 0);
-    u.uid = ToText(p, 0, 1);
-    u.device_id = ToText(p, 0, 2);
-    u.ta_id = ToText(p, 0, 3);
-    u.gem = ToInt(p, 0, 4);
-    u.tz_offset = static_cast<int>(ToInt(p, 0, 5));
-    u.app_id = ToText(p, 0, 6);
-    u.app_version = ToText(p, 0, 7);
-    u.created = ToInt(p, 0, 8);
-    u.last_login = ToInt(p, 0, 9);
-    u.tz_minutes = static_cast<int>(ToInt(p, 0, 10));
-    u.tz_changed = ToInt(p, 0, 11);
-    u.secret_hash = ToText(p, 0, 12);
-    u.secret_used = ToInt(p, 0, 13) != 0;
-    u.reward_day = ToInt(p, 0, 14);
+    u.id = ToInt(p, row, 0);
+    u.uid = ToText(p, row, 1);
+    u.device_id = ToText(p, row, 2);
+    u.ta_id = ToText(p, row, 3);
+    u.gem = ToInt(p, row, 4);
+    u.tz_offset = static_cast<int>(ToInt(p, row, 5));
+    u.app_id = ToText(p, row, 6);
+    u.app_version = ToText(p, row, 7);
+    u.created = ToInt(p, row, 8);
+    u.last_login = ToInt(p, row, 9);
+    u.tz_minutes = static_cast<int>(ToInt(p, row, 10));
+    u.tz_changed = ToInt(p, row, 11);
+    u.secret_hash = ToText(p, row, 12);
+    u.secret_used = ToInt(p, row, 13) != 0;
+    u.reward_day = ToInt(p, row, 14);
     return u;
   }
   static std::vector<ChatHold> Holds(const Result& r) {

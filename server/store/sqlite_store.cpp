@@ -342,6 +342,46 @@ class SqliteTxn final : public Txn {
     return out;
   }
 
+  std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) override {
+    // A comparison of the leading characters, not LIKE: a '%' or '_' in the prefix means itself.
+    Stmt s(db_, fmt::format("SELECT {} FROM users WHERE substr(device_id, 1, length(?1)) = ?1"
+                            " ORDER BY device_id LIMIT ?2",
+                            kUserColumns));
+    s.Bind(prefix, limit);
+    std::vector<UserRecord> out;
+    while (s.Step()) out.push_back(ReadUser(s));
+    return out;
+  }
+  ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    ErasedDevice out;
+    if (user_id != 0) {
+      for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
+        Stmt(db_, fmt::format("DELETE FROM {} WHERE user_id = ?", table)).Bind(user_id).Run();
+      }
+      Stmt(db_, "DELETE FROM gem_ledger WHERE user_id = ?").Bind(user_id).Run();
+      out.ledger_entries = sqlite3_changes(db_);
+      Stmt(db_, "DELETE FROM users WHERE id = ?").Bind(user_id).Run();
+      out.account = sqlite3_changes(db_) > 0;
+    }
+    Stmt(db_, "DELETE FROM events WHERE device_id = ?").Bind(device_id).Run();
+    out.events = sqlite3_changes(db_);
+    Stmt(db_, "DELETE FROM event_batches WHERE device_id = ?").Bind(device_id).Run();
+    return out;
+  }
+  void MarkErased(std::string_view id_hash, int64_t at) override {
+    Stmt(db_, "INSERT OR IGNORE INTO erased_devices (id_hash, erased) VALUES (?, ?)").Bind(id_hash, at).Run();
+  }
+  bool WasErased(std::string_view id_hash) override {
+    Stmt s(db_, "SELECT 1 FROM erased_devices WHERE id_hash = ?");
+    return Exists(s.Bind(id_hash));
+  }
+  int64_t PurgeEventsBefore(int64_t before) override {
+    Stmt(db_, "DELETE FROM events WHERE received < ?").Bind(before).Run();
+    int64_t purged = sqlite3_changes(db_);
+    Stmt(db_, "DELETE FROM event_batches WHERE received < ?").Bind(before).Run();
+    return purged;
+  }
+
  private:
   std::optional<UserRecord> FindOne(Stmt& s, std::string_view key) {
     s.Bind(key);
@@ -749,6 +789,57 @@ void BackupSqlite(const std::string& db_path, const std::string& target) {
   }
   sqlite3_close_v2(db);
   if (!std::filesystem::is_regular_file(target)) throw StoreError("backup: no file was written at " + target);
+}
+
+void RestoreSqlite(const std::string& db_path, const std::string& source) {
+  if (source.empty()) throw StoreError("restore: the backup file name is empty");
+  if (!std::filesystem::is_regular_file(source)) throw StoreError("restore: no backup file at " + source);
+  sqlite3* from = nullptr;
+  if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string msg = from ? sqlite3_errmsg(from) : "out of memory";
+    sqlite3_close_v2(from);
+    throw StoreError(fmt::format("restore: cannot open {}: {}", source, msg));
+  }
+  sqlite3* to = nullptr;
+  try {
+    // The backup must be intact and of a schema this server can migrate.
+    int v = 0;
+    try {
+      Stmt check(from, "PRAGMA quick_check");
+      if (!check.Step() || check.Text(0) != "ok") throw StoreError("damaged");
+      check.Reset();
+      Stmt version(from, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+      v = version.Step() ? static_cast<int>(version.Int(0)) : 0;
+      version.Reset();
+    } catch (const StoreError&) {
+      throw StoreError("restore: " + source + " is damaged or not a Solvane database");
+    }
+    if (v < 1) throw StoreError("restore: " + source + " is not a Solvane database");
+    if (v > LatestSchemaVersion()) {
+      throw StoreError(fmt::format("restore: {} has schema version {}, newer than this server understands ({})",
+                                   source, v, LatestSchemaVersion()));
+    }
+    auto parent = std::filesystem::path(db_path).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (sqlite3_open_v2(db_path.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      throw StoreError(fmt::format("restore: cannot open {}: {}", db_path, to ? sqlite3_errmsg(to) : "out of memory"));
+    }
+    sqlite3_busy_timeout(to, 10000);
+    // Page by page into the live file, as one write transaction: a reader sees the old or the
+    // restored database, never a mix.
+    sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
+    if (!copy) throw StoreError(fmt::format("restore: {}", sqlite3_errmsg(to)));
+    int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) throw StoreError(fmt::format("restore: copying into {} failed: {}", db_path, sqlite3_errstr(rc)));
+  } catch (...) {
+    sqlite3_close_v2(from);
+    sqlite3_close_v2(to);
+    throw;
+  }
+  sqlite3_close_v2(from);
+  sqlite3_close_v2(to);
 }
 
 }  // namespace server

@@ -92,6 +92,13 @@ struct AnalyticsEvent {
 // The primitive operations of one transaction. Valid only inside the work passed to
 // Store::Execute. Every method throws StoreError on a storage failure, which rolls the
 // work back.
+// What erasing a device removed.
+struct ErasedDevice {
+  bool account = false;        // the account and its balance
+  int64_t ledger_entries = 0;  // with its ledger, daily rows, reports, chat usage and holds
+  int64_t events = 0;          // analytics events received from the device
+};
+
 class Txn {
  public:
   virtual ~Txn() = default;
@@ -144,6 +151,20 @@ class Txn {
   virtual void InsertEvent(const AnalyticsEvent& e) = 0;
   // The newest `limit` events of a device, oldest first.
   virtual std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) = 0;
+
+  // Data lifecycle (the admin tool and the retention purge).
+  // Accounts whose device id begins with `prefix`, in device id order, at most `limit`.
+  virtual std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) = 0;
+  // Removes the account `user_id` (0: none) with everything kept of it, and every analytics
+  // batch and event of `device_id`.
+  virtual ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) = 0;
+  // Erased devices are remembered by the hash of their id only, so an erased device that logs
+  // in again gets no second welcome.
+  virtual void MarkErased(std::string_view id_hash, int64_t at) = 0;
+  virtual bool WasErased(std::string_view id_hash) = 0;
+  // Deletes the analytics events and batch records received before `before` (unix seconds);
+  // returns the events deleted.
+  virtual int64_t PurgeEventsBefore(int64_t before) = 0;
 };
 
 struct StoreOptions {
@@ -206,6 +227,10 @@ std::optional<std::string> SqlitePathOf(const std::string& url, const std::strin
 // Consistent online copy of a SQLite database into `target` (which must not exist yet), while
 // servers keep writing. Throws StoreError.
 void BackupSqlite(const std::string& db_path, const std::string& target);
+// Replaces the SQLite database at `db_path` (made when missing) with the backup `source`, after
+// checking that `source` is an intact Solvane database this server can read. Servers on the
+// database must be stopped first. Throws StoreError saying what is wrong.
+void RestoreSqlite(const std::string& db_path, const std::string& source);
 
 // The URL with its password and every query value that may be a credential replaced by "***"
 // (also for libpq key=value text: password values), for logs.

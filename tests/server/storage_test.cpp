@@ -44,9 +44,11 @@ TEST_P(Storage, EmptyDatabaseMigratesToTheNewestSchema) {
 }
 
 TEST_P(Storage, DatabaseOfThePreviousSchemaIsMigratedKeepingItsData) {
+  // Version 2: the schema before minute offsets and install secrets, so the migration of the
+  // stored offset is checked too.
   {
-    auto old = Open(StoreOptions{1, 16, server::LatestSchemaVersion() - 1});
-    EXPECT_EQ(old->SchemaVersion(), server::LatestSchemaVersion() - 1);
+    auto old = Open(StoreOptions{1, 16, 2});
+    EXPECT_EQ(old->SchemaVersion(), 2);
     old->Close();
   }
   RawSql(
