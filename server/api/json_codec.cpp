@@ -199,8 +199,8 @@ Parsed<EventBatch> ParseEventBatch(std::string_view body, size_t max_events) {
     ev.name = er.String(p::kEventName, true, true, 256);
     ev.kind = er.String(p::kEventKind, false, false, 32);
     if (ev.kind.empty()) ev.kind = "track";
-    if (er.ok() && ev.kind != "track" && ev.kind != "user_set") {
-      er.Fail("field \"kind\" must be \"track\" or \"user_set\"");
+    if (er.ok() && ev.kind != "track" && ev.kind != "user_set" && ev.kind != p::kEventKindReport) {
+      er.Fail("field \"kind\" must be \"track\", \"user_set\" or \"report\"");
     }
     auto time = e.find(p::kEventTime);
     if (time != e.end() && !time->is_null()) {

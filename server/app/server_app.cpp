@@ -139,6 +139,7 @@ void ServerApp::Start() {
   o.write_timeout = std::chrono::milliseconds(s.config.write_timeout_ms);
   o.tls_cert = s.config.tls_cert;
   o.tls_key = s.config.tls_key;
+  o.trusted_proxies = s.config.trusted_proxies;
   auto http = std::make_unique<HttpServer>(s.router, o);
   s.ai_parts->AttachNetwork(http->context());
   http->Start();

@@ -11,6 +11,7 @@
 #include <fmt/ranges.h>
 
 #include "engine/core/log.h"
+#include "server/http/client_address.h"
 #include "server/store/store.h"
 
 extern char** environ;
@@ -146,6 +147,17 @@ const std::vector<Key>& Keys() {
       NUM_KEY("rate_limit_device_burst", rate_limit_device_burst, "burst per device"),
       NUM_KEY("rate_limit_address", rate_limit_address, "requests a second per address (0 = off)"),
       NUM_KEY("rate_limit_address_burst", rate_limit_address_burst, "burst per address"),
+      Key{"trusted_proxies",
+          "reverse proxies whose X-Forwarded-For names the client: addresses and CIDR blocks, comma-separated",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            try {
+              TrustedProxies::Parse(v);
+            } catch (const std::invalid_argument& e) {
+              Bad(s, "trusted_proxies", e.what());
+            }
+            c.trusted_proxies = v;
+          },
+          [](const ServerConfig& c) { return c.trusted_proxies; }},
       STR_KEY("access_log", access_log, "off, stderr, stdout or a file path (reopened on SIGHUP)"),
       Key{"log_level", "debug, info, warning or error",
           [](ServerConfig& c, const std::string& v, const std::string& s) {

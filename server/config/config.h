@@ -40,6 +40,7 @@ struct ServerConfig {
   double rate_limit_device_burst = 100;
   double rate_limit_address = 1000;        // requests a second per client address (0 = off)
   double rate_limit_address_burst = 2000;
+  std::string trusted_proxies;             // addresses/CIDR blocks whose X-Forwarded-For names the client
   std::string access_log = "stderr";       // off, stderr, stdout or a file path
   std::string log_level = "info";          // debug, info, warning, error
   std::string log_format = "text";         // text or json (access and event lines)

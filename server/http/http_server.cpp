@@ -32,6 +32,7 @@
 
 #include "engine/core/log.h"
 #include "server/http/message.h"
+#include "server/http/client_address.h"
 #include "server/http/router.h"
 
 namespace server {
@@ -114,10 +115,15 @@ bool IsQuietEnd(const beast::error_code& ec) {
 
 struct HttpServer::Impl {
   Impl(const Router& r, HttpServerOptions o)
-      : router(r), options(std::move(o)), ioc(std::max(1, options.threads)), acceptor(ioc) {}
+      : router(r),
+        options(std::move(o)),
+        trusted(TrustedProxies::Parse(options.trusted_proxies)),
+        ioc(std::max(1, options.threads)),
+        acceptor(ioc) {}
 
   const Router& router;
   HttpServerOptions options;
+  TrustedProxies trusted;
   asio::io_context ioc;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   // The TLS context new connections use; replaced whole by ReloadTls.
@@ -252,6 +258,13 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     req.body = std::move(msg.body());
+    if (!trusted.empty()) {
+      std::string forwarded;
+      for (const auto& [name, value] : req.headers) {
+        if (beast::iequals(name, "X-Forwarded-For")) forwarded += (forwarded.empty() ? "" : ",") + value;
+      }
+      req.remote = trusted.ClientOf(remote, forwarded);
+    }
 
     beast::get_lowest_layer(stream).expires_never();
     Response res = co_await DispatchAsync(router, std::move(req));

@@ -27,6 +27,9 @@ struct HttpServerOptions {
   size_t header_limit = 16 * 1024;
   std::string tls_cert;                                  // PEM chain; TLS when cert and key are set
   std::string tls_key;                                   // PEM private key
+  // Reverse proxies whose X-Forwarded-For names the client (comma-separated addresses and
+  // CIDR blocks; empty: the peer is always the client).
+  std::string trusted_proxies;
 };
 
 class HttpServer {

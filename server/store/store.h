@@ -82,7 +82,7 @@ struct AnalyticsEvent {
   std::string device_id;
   std::string distinct_id;
   std::string batch_id;
-  std::string kind;             // "track" or "user_set"
+  std::string kind;             // "track", "user_set" or "report" (a crash or exception report)
   std::string name;
   std::string time;             // as the app sent it
   std::string properties_json;  // a JSON object

@@ -179,6 +179,28 @@ TEST_F(AdminLifecycle, FindGrantWithAReasonEraseAndTheirErrors) {
   EXPECT_NE(again.err.find("nothing is kept"), std::string::npos) << again.err;
 }
 
+TEST_F(AdminLifecycle, FieldReportsAreStoredAndListedWithTheEvents) {
+  {
+    ServerProcess server({"--listen", "127.0.0.1:0", "--data", data_.path()}, {"SOLVANE_SERVER_ACCESS_LOG=off"});
+    ASSERT_TRUE(server.started()) << server.Stderr();
+    HttpClient client(server.url());
+    HttpResult sent = client.Post(
+        "/api/v1/events",
+        R"({"device_id":"dev-crash","batch_id":"report-1","events":[{"name":"CrashReport","kind":"report",)"
+        R"("properties":{"message":"SIGSEGV","backtrace":"#0 main","app_version":"1.3.1","occurred":"2026-12-31 10:00:00"}}]})");
+    EXPECT_EQ(sent.status, 200) << sent.body;
+    HttpResult bad = client.Post("/api/v1/events",
+                                 R"({"device_id":"dev-crash","batch_id":"report-2","events":[{"name":"X","kind":"bogus"}]})");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(server.Terminate(), 0);
+  }
+  RunResult events = Admin({"events", "dev-crash"});
+  EXPECT_EQ(events.exit_code, 0) << events.err;
+  EXPECT_NE(events.out.find("\treport\tCrashReport\t"), std::string::npos) << events.out;
+  EXPECT_NE(events.out.find("SIGSEGV"), std::string::npos) << events.out;
+  EXPECT_NE(events.out.find("events: 1\n"), std::string::npos) << events.out;
+}
+
 TEST_F(AdminLifecycle, RestoreRoundTripsABackupAndRefusesWhatIsNotOne) {
   ASSERT_EQ(Admin({"grant", "dev-backup", "30"}).exit_code, 0);
   TempDir keep;
