@@ -73,5 +73,11 @@ inline constexpr std::string_view kEventName = "name";
 inline constexpr std::string_view kEventKind = "kind";
 inline constexpr std::string_view kEventTime = "time";
 inline constexpr std::string_view kEventProperties = "properties";
+// Event kinds: "track" (default), "user_set" (user properties) and "report": a field report of
+// the app (kReportCrash after a crash, kReportException for an exception it caught), with
+// properties {"message", "backtrace", "app_version", "occurred"}.
+inline constexpr std::string_view kEventKindReport = "report";
+inline constexpr std::string_view kReportCrash = "CrashReport";
+inline constexpr std::string_view kReportException = "ExceptionReport";
 
 }  // namespace protocol

@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libsqlite3-dev libcurl4-openssl-dev
   libespeak-ng-dev espeak-ng-data libmp3lame-dev libboost-dev libssl-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  openssl wrk
+  openssl wrk curl systemd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

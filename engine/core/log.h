@@ -17,7 +17,8 @@ class Log {
   static LogLevel Level();
   // Starts writing to DIR/solvane.log; the file is rotated to solvane.log.1 past 1 MiB.
   static void SetFolder(const std::string& dir);
-  // A test hook that receives every line that passes the level filter (empty = none).
+  // A receiver of every line that passes the level filter (tests; a server's own log
+  // output). Empty = none.
   static void SetSink(std::function<void(LogLevel, std::string_view)> sink);
   // Also print to stderr (default true; tests may turn it off to keep output quiet).
   static void SetStderr(bool on);

@@ -47,57 +47,166 @@ void PrintAccount(std::ostream& out, const UserRecord& u) {
                      UtcText(u.created), UtcText(u.last_login));
 }
 
+void PrintAccountLine(std::ostream& out, const UserRecord& u) {
+  out << fmt::format("{}\t{}\t{}\t{}\n", u.device_id, u.gem, UtcText(u.created), UtcText(u.last_login));
+}
+
+// One admin command: its arguments, what it does, and how many arguments it takes.
+struct Command {
+  const char* name;
+  const char* args;
+  const char* help;
+  size_t min_args;
+  size_t max_args;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> kAll = {
+      {"show", "DEVICE_ID", "The account of a device: balance, offsets, today's allowances, AI usage.", 1, 1},
+      {"find", "PREFIX [LIMIT]",
+       "Accounts whose device id begins with PREFIX (default 20): device id, gems, created,\n"
+       "last login, tab-separated.",
+       1, 2},
+      {"grant", "DEVICE_ID N [REASON]",
+       "Adds N gems (a negative N takes gems away, never below 0). Creates the account with the\n"
+       "welcome balance when the device never logged in. REASON is written in the ledger\n"
+       "(\"admin: REASON\").",
+       2, 3},
+      {"ledger", "DEVICE_ID [LIMIT]", "The newest gem changes of a device (default 100), oldest first.", 1, 2},
+      {"events", "DEVICE_ID [LIMIT]", "The newest analytics events received from a device (default 100), oldest first.", 1,
+       2},
+      {"erase", "DEVICE_ID",
+       "A privacy request: removes the device's account, its ledger and everything kept per\n"
+       "account, and its analytics events. The device is remembered by a hash of its id only:\n"
+       "if it logs in again it gets a new, empty account and no second welcome.",
+       1, 1},
+      {"backup", "FILE", "Writes a consistent copy of the SQLite database to FILE while servers keep running.", 1, 1},
+      {"restore", "FILE",
+       "Replaces the SQLite database with the backup FILE after checking it. Stop every server\n"
+       "on the database first.",
+       1, 1},
+  };
+  return kAll;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+std::string CommandNames() {
+  std::string out;
+  for (const Command& c : Commands()) out += std::string(out.empty() ? "" : ", ") + c.name;
+  return out;
+}
+
+std::string Usage(const Command& c) {
+  return fmt::format("usage: solvane-server admin [--data DIR] [--db URL] [--config FILE] {} {}\n", c.name, c.args);
+}
+
+bool ValidDeviceId(const std::string& device) {
+  return !device.empty() && device.size() <= api::kMaxIdLength && !api::HasControlCharacter(device);
+}
+
 }  // namespace
+
+std::string AdminHelp() {
+  std::string out = "admin commands (solvane-server admin COMMAND --help for one):\n";
+  for (const Command& c : Commands()) out += fmt::format("  {:28} {}\n", std::string(c.name) + " " + c.args,
+                                                           std::string_view(c.help).substr(0, std::string_view(c.help).find('\n')));
+  return out;
+}
 
 int RunAdmin(const ServerConfig& config, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
   if (args.empty()) {
-    err << "admin: missing command (show, grant, ledger, events, backup)\n";
+    err << "admin: missing command (" << CommandNames() << ")\n";
     return 2;
   }
   const std::string& verb = args[0];
-  auto need = [&](size_t min, size_t max, const char* usage) {
-    if (args.size() < min || args.size() > max) {
-      err << "usage: solvane-server admin " << usage << "\n";
-      return false;
-    }
-    return true;
-  };
-  int64_t number = 100;
-  try {
-    if (verb == "backup") {
-      if (!need(2, 2, "backup FILE")) return 2;
-      auto path = SqlitePathOf(config.db, config.data_dir);
-      if (!path) {
-        err << "admin backup: the database is PostgreSQL; use pg_dump\n";
-        return 1;
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    if (args.size() >= 2 && verb == "help") {
+      if (const Command* c = FindCommand(args[1])) {
+        out << Usage(*c) << "\n" << c->help << "\n";
+        return 0;
       }
-      BackupSqlite(*path, args[1]);
-      out << "backup written to " << args[1] << "\n";
-      return 0;
-    }
-    if (verb != "show" && verb != "grant" && verb != "ledger" && verb != "events") {
-      err << "admin: unknown command \"" << verb << "\" (show, grant, ledger, events, backup)\n";
+      err << "admin help: unknown command \"" << args[1] << "\" (" << CommandNames() << ")\n";
       return 2;
     }
+    out << AdminHelp();
+    return 0;
+  }
+  const Command* command = FindCommand(verb);
+  if (!command) {
+    err << "admin: unknown command \"" << verb << "\" (" << CommandNames() << ")\n";
+    return 2;
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      out << Usage(*command) << "\n" << command->help << "\n";
+      return 0;
+    }
+  }
+  if (args.size() - 1 < command->min_args || args.size() - 1 > command->max_args) {
+    err << Usage(*command);
+    return 2;
+  }
+  int64_t number = verb == "find" ? 20 : 100;
+  try {
+    if (verb == "backup" || verb == "restore") {
+      if (args[1].empty()) {
+        err << "admin " << verb << ": FILE must not be empty\n";
+        return 2;
+      }
+      auto path = SqlitePathOf(config.db, config.data_dir);
+      if (!path) {
+        err << "admin " << verb << ": the database is PostgreSQL; use " << (verb == "backup" ? "pg_dump" : "pg_restore")
+            << " (see the server documentation)\n";
+        return 1;
+      }
+      if (verb == "backup") {
+        BackupSqlite(*path, args[1]);
+        out << "backup written to " << args[1] << "\n";
+      } else {
+        RestoreSqlite(*path, args[1]);
+        out << "restored " << *path << " from " << args[1] << "\n";
+      }
+      return 0;
+    }
+    std::string reason;
     if (verb == "grant") {
-      if (!need(3, 3, "grant DEVICE_ID N")) return 2;
       if (!ParseInt(args[2], number)) {
         err << "admin grant: \"" << args[2] << "\" is not an integer\n";
         return 2;
       }
-    } else if (verb == "show") {
-      if (!need(2, 2, "show DEVICE_ID")) return 2;
-    } else {
-      if (!need(2, 3, (verb + " DEVICE_ID [LIMIT]").c_str())) return 2;
-      if (args.size() == 3 && (!ParseInt(args[2], number) || number < 1)) {
+      if (args.size() == 4) {
+        reason = args[3];
+        if (reason.empty() || reason.size() > 200 || api::HasControlCharacter(reason)) {
+          err << "admin grant: REASON must be 1 to 200 bytes without control characters\n";
+          return 2;
+        }
+      }
+    } else if ((verb == "ledger" || verb == "events" || verb == "find") && args.size() == 3) {
+      if (!ParseInt(args[2], number) || number < 1) {
         err << "admin " << verb << ": LIMIT must be a positive integer\n";
         return 2;
       }
     }
-    const std::string& device = args[1];
+    const std::string& key = args[1];
+    if (verb == "find" ? (key.size() > api::kMaxIdLength || api::HasControlCharacter(key)) : !ValidDeviceId(key)) {
+      err << "admin " << verb << ": " << (verb == "find" ? "PREFIX" : "DEVICE_ID") << " must be "
+          << (verb == "find" ? "up to " : "1 to ") << api::kMaxIdLength << " bytes without control characters\n";
+      return 2;
+    }
+    const std::string& device = key;
 
-    auto store = OpenStore(config.db, config.data_dir, StoreOptions{1, 256, -1});
+    // The admin tool works on an existing database only: a mistyped --data or --db must not
+    // leave an empty database behind.
+    StoreOptions options{1, 256, -1};
+    options.create = false;
+    auto store = OpenStore(config.db, config.data_dir, options);
     GemLedger ledger(*store, config.economy);
     int code = 0;
     if (verb == "show") {
@@ -112,8 +221,27 @@ int RunAdmin(const ServerConfig& config, const std::vector<std::string>& args, s
                            o.account.could_claim_daily_reward, o.account.ads_left,
                            o.chat.pro_replies, o.chat.lite_replies);
       }
+    } else if (verb == "find") {
+      auto o = Wait<FindOutcome>([&](auto cb) { ledger.FindAccounts(device, static_cast<int>(number), cb); });
+      if (!o.ok()) {
+        err << "admin find: " << o.message << "\n";
+        code = 1;
+      } else {
+        out << "device_id\tgem\tcreated_utc\tlast_login_utc\n";
+        for (const UserRecord& u : o.users) PrintAccountLine(out, u);
+        out << "accounts: " << o.users.size() << "\n";
+      }
+    } else if (verb == "erase") {
+      auto o = Wait<EraseOutcome>([&](auto cb) { ledger.Erase(device, cb); });
+      if (!o.ok()) {
+        err << "admin erase: " << o.message << "\n";
+        code = 1;
+      } else {
+        out << fmt::format("erased {}: account {}, {} ledger entries, {} analytics events\n", device,
+                           o.erased.account ? "removed" : "none", o.erased.ledger_entries, o.erased.events);
+      }
     } else if (verb == "grant") {
-      auto o = Wait<GrantOutcome>([&](auto cb) { ledger.Grant(device, number, cb); });
+      auto o = Wait<GrantOutcome>([&](auto cb) { ledger.Grant(device, number, cb, reason); });
       if (!o.ok()) {
         err << "admin grant: " << o.message << "\n";
         code = 1;

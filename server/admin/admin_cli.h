@@ -11,7 +11,11 @@ namespace server {
 
 // Runs one admin command; prints results to `out` and errors to `err`. Returns the exit code:
 // 0 done, 1 failed (unknown device, storage error), 2 usage error.
+// `admin COMMAND --help` (or `admin help COMMAND`) prints that command's own help.
 int RunAdmin(const ServerConfig& config, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err);
+
+// The list of admin commands with one line each (for --help).
+std::string AdminHelp();
 
 }  // namespace server

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_nesting.h"
+#include "protocol/backend_api.h"
 
 namespace server::ai {
 
@@ -151,6 +152,22 @@ api::Parsed<ChatTurn> ParseChatRequest(std::string_view body, const ChatRequestL
     }
     uint64_t n = max->is_number_unsigned() ? max->get<uint64_t>() : static_cast<uint64_t>(max->get<int64_t>());
     turn.max_tokens = static_cast<int>(std::min<uint64_t>(n, static_cast<uint64_t>(limits.max_tokens_cap)));
+  }
+  if (auto replaced = j->find(protocol::kReplacedReplies); replaced != j->end() && !replaced->is_null()) {
+    if (!replaced->is_array() || replaced->size() > limits.max_messages) {
+      out.error = fmt::format("field \"{}\" must be an array of at most {} strings", protocol::kReplacedReplies,
+                              limits.max_messages);
+      return out;
+    }
+    for (size_t i = 0; i < replaced->size(); ++i) {
+      const json& r = (*replaced)[i];
+      if (!r.is_string() || r.get_ref<const std::string&>().size() > limits.max_content_bytes) {
+        out.error = fmt::format("{}[{}] must be a string of at most {} bytes", protocol::kReplacedReplies, i,
+                                limits.max_content_bytes);
+        return out;
+      }
+      turn.replaced_replies.push_back(r.get<std::string>());
+    }
   }
   out.value = std::move(turn);
   return out;

@@ -1,6 +1,7 @@
 #include "server/ai/ai_setup.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "server/ai/offline/voice_lines.h"
 #include "server/ai/openai_provider.h"
 #include "server/ai/provider.h"
+#include "server/ai/reply_screen.h"
 #include "server/ai/upstream_http.h"
 #include "server/config/config.h"
 #include "server/speech/speech_service.h"
@@ -88,7 +90,9 @@ std::unique_ptr<AiComponents> MakeAiComponents(const ServerConfig& config, GemLe
     auto library = std::make_shared<offline::VoiceLineLibrary>(offline::VoiceLineLibrary::Load(config.VoiceLinesDir()));
     parts->provider = MakeOfflineProvider(std::move(library));
   }
-  parts->chat = std::make_unique<ChatService>(ledger, *parts->provider, parts->metrics);
+  parts->screen = std::make_unique<ReplyScreen>(std::filesystem::path(config.ContentRoot()) / "Solvane" /
+                                                "Release" / "limitcontent.json");
+  parts->chat = std::make_unique<ChatService>(ledger, *parts->provider, parts->metrics, parts->screen.get());
   speech::SpeechOptions so;
   so.voices = ParseVoices(config.speech.voices);
   so.cache_dir = config.SpeechCacheDir();

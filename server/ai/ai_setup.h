@@ -23,6 +23,7 @@ namespace ai {
 
 class ChatProvider;
 class ChatService;
+class ReplyScreen;
 class UpstreamHttp;
 
 struct AiComponents {
@@ -32,6 +33,7 @@ struct AiComponents {
   AiMetrics metrics;
   std::unique_ptr<UpstreamHttp> upstream;
   std::unique_ptr<ChatProvider> provider;
+  std::unique_ptr<ReplyScreen> screen;   // the content root's limited words
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<speech::SpeechService> speech;
 

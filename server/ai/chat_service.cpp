@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "protocol/backend_api.h"
 #include "server/ai/ai_metrics.h"
 #include "server/ai/provider.h"
+#include "server/ai/reply_screen.h"
 
 namespace server::ai {
 
@@ -19,48 +21,69 @@ ChatOutcome Refused(int status, std::string message) {
   return out;
 }
 
-}  // namespace
-
-int64_t NextReplyCost(const EconomyRules& rules, const ChatUsage& usage, bool lite) {
-  if (!lite) return rules.pro_reply_cost;
-  int64_t per = std::max<int64_t>(1, rules.lite_replies_per_gem);
-  // The first reply of every run of `per` pays (the ledger counts the same way).
-  return usage.lite_replies % per == 0 ? 1 : 0;
+// The answer to a reserve the ledger refused.
+ChatOutcome RefusedHold(const HoldOutcome& held) {
+  switch (held.code) {
+    case 404: return Refused(404, "unknown device: log in first");
+    case 402: return Refused(402, "not enough gems for this reply");
+    case kCodeBadSecret: return Refused(401, held.message);
+    case 429: return Refused(429, held.message);
+    case 503: return Refused(503, "the server could not read your account; please try again");
+    default: return Refused(500, "the server could not read your account; please try again");
+  }
 }
 
-ChatService::ChatService(GemLedger& ledger, ChatProvider& provider, AiMetrics& metrics)
-    : ledger_(ledger), provider_(provider), metrics_(metrics) {}
+const char* OutcomeLabel(int code) {
+  switch (code) {
+    case 404: return "unknown_device";
+    case 402: return "no_gems";
+    case kCodeBadSecret: return "bad_secret";
+    case 429: return "address_quota";
+    default: return "storage_error";
+  }
+}
+
+}  // namespace
+
+ChatService::ChatService(GemLedger& ledger, ChatProvider& provider, AiMetrics& metrics, ReplyScreen* screen)
+    : ledger_(ledger), provider_(provider), metrics_(metrics), screen_(screen) {}
 
 void ChatService::Handle(ChatTurn turn, std::function<void(ChatOutcome)> done) {
-  std::string device = turn.device_id;
-  auto after_show = [this, turn = std::move(turn), done = std::move(done)](ShowOutcome shown) mutable {
+  ChatCall call{turn.device_id, turn.lite, turn.address, turn.secret};
+  auto after_hold = [this, turn = std::move(turn), done = std::move(done)](HoldOutcome held) mutable {
     const std::string provider_name(provider_.name());
-    if (shown.code == 404) {
-      metrics_.Reply(provider_name, "unknown_device");
-      done(Refused(404, "unknown device: log in first"));
-      return;
-    }
-    if (!shown.ok()) {
-      metrics_.Reply(provider_name, "storage_error");
-      done(Refused(shown.code == 503 ? 503 : 500, "the server could not read your account; please try again"));
-      return;
-    }
-    int64_t cost = NextReplyCost(ledger_.rules(), shown.chat, turn.lite);
-    if (cost > shown.account.user.gem) {
-      metrics_.Reply(provider_name, "no_gems");
-      done(Refused(402, "not enough gems for this reply"));
+    if (!held.ok()) {
+      metrics_.Reply(provider_name, OutcomeLabel(held.code));
+      done(RefusedHold(held));
       return;
     }
     std::string device = turn.device_id;
     bool lite = turn.lite;
-    auto after_reply = [this, device, lite, provider_name, done = std::move(done)](ProviderResult result) mutable {
-      if (!result.ok) {
-        metrics_.Reply(provider_name, result.outcome);
-        int status = result.http_status >= 400 ? result.http_status : 502;
-        done(Refused(status, result.message.empty() ? "the character could not answer; please try again" : result.message));
+    int64_t hold = held.hold_id;
+    auto after_reply = [this, device, lite, hold, provider_name, done = std::move(done)](ProviderResult result) mutable {
+      if (!result.ok || (screen_ && screen_->Refuses(result.content))) {
+        bool withheld = result.ok;
+        metrics_.Reply(provider_name, withheld ? "withheld" : result.outcome);
+        ledger_.ReleaseChatReply(device, hold, [result = std::move(result), withheld, device,
+                                                done = std::move(done)](ChargeOutcome released) mutable {
+          if (!released.ok()) {
+            // The hold stays; it is released when it expires.
+            engine::Log::Warning("ai: releasing a hold failed: {}", released.message);
+          }
+          if (withheld) {
+            ChatOutcome out = Refused(200, "this reply was withheld because it touched on limited content; nothing was charged");
+            out.withheld = true;
+            out.code = protocol::kCodeReplyRefused;
+            out.gem = released.balance;
+            done(std::move(out));
+            return;
+          }
+          int status = result.http_status >= 400 ? result.http_status : 502;
+          done(Refused(status, result.message.empty() ? "the character could not answer; please try again" : result.message));
+        });
         return;
       }
-      auto after_charge = [this, provider_name, result = std::move(result), done = std::move(done)](
+      auto after_settle = [this, provider_name, result = std::move(result), done = std::move(done)](
                               ChargeOutcome charged) mutable {
         if (!charged.ok()) {
           metrics_.Reply(provider_name, "storage_error");
@@ -77,11 +100,11 @@ void ChatService::Handle(ChatTurn turn, std::function<void(ChatOutcome)> done) {
         out.reply = std::move(result);
         done(std::move(out));
       };
-      ledger_.ChargeChatReply(device, lite, std::move(after_charge));
+      ledger_.SettleChatReply(device, hold, lite, std::move(after_settle));
     };
     provider_.Reply(std::move(turn), std::move(after_reply));
   };
-  ledger_.Show(std::move(device), std::move(after_show));
+  ledger_.ReserveChatReply(std::move(call), std::move(after_hold));
 }
 
 }  // namespace server::ai

@@ -1,8 +1,9 @@
 #pragma once
-// One AI reply from request to answer: checks that the device has an account and can pay
-// for the reply (without calling a model when it cannot), asks the provider, charges the
-// accepted reply (pro: pro_reply_cost; lite: one gem per lite_replies_per_gem replies) and
-// answers with the balance after charging. Failed replies are not charged.
+// One AI reply from request to answer: reserves the reply's cost in the ledger (a hold, so
+// concurrent requests never spend gems the account does not have, and no model is called when
+// it cannot pay), asks the provider, screens the reply against the limited words, then settles
+// the hold for a delivered reply or releases it for a failed or withheld one, and answers with
+// the balance after that.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,20 +16,22 @@ namespace server::ai {
 
 class ChatProvider;
 class AiMetrics;
+class ReplyScreen;
 
 struct ChatOutcome {
   bool ok = false;
   ProviderResult reply;   // when ok
-  int64_t gem = 0;        // the balance after charging, when ok
-  int http_status = 200;  // when not ok: 402 no gems, 404 unknown device, 5xx model or storage trouble
-  int code = 200;         // envelope code (equals http_status)
+  int64_t gem = 0;        // the balance after charging (when ok or withheld)
+  bool withheld = false;  // the reply held limited words: not delivered, not charged
+  int http_status = 200;  // when not ok: 401 secret, 402 no gems, 404 unknown device, 429, 5xx
+  int code = 200;         // envelope code (equals http_status; 422 when withheld)
   std::string message;    // readable by a player
 };
 
 class ChatService {
  public:
-  // All references must outlive the service.
-  ChatService(GemLedger& ledger, ChatProvider& provider, AiMetrics& metrics);
+  // All references must outlive the service; `screen` may be null (nothing is screened).
+  ChatService(GemLedger& ledger, ChatProvider& provider, AiMetrics& metrics, ReplyScreen* screen = nullptr);
 
   // `done` runs exactly once, on a network or storage thread.
   void Handle(ChatTurn turn, std::function<void(ChatOutcome)> done);
@@ -39,9 +42,7 @@ class ChatService {
   GemLedger& ledger_;
   ChatProvider& provider_;
   AiMetrics& metrics_;
+  ReplyScreen* screen_;
 };
-
-// Gems the next reply costs for a device with this usage (before the reply is counted).
-int64_t NextReplyCost(const EconomyRules& rules, const ChatUsage& usage, bool lite);
 
 }  // namespace server::ai

@@ -3,6 +3,7 @@
 // No JSON or network types here.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct ChatTurn {
   bool lite = false;
   int max_tokens = 396;
   int formatter = 0;   // the prompt form the app composed (X-Chat-Formatter): 0, 1 or 2
+  // A regenerate: the reply texts ("content" as delivered) the new reply replaces; it must
+  // differ from each of them.
+  std::vector<std::string> replaced_replies;
+  std::string address;                // the client address
+  std::optional<std::string> secret;  // the install secret the call carried
 };
 
 // The first structured reply format: {"words", "emotion", "psychological_thoughts",

@@ -17,7 +17,7 @@ class OfflineProvider final : public ChatProvider {
 
   void Reply(ChatTurn turn, std::function<void(ProviderResult)> done) override {
     ProviderResult r;
-    r.content = StructuredReplyJson(model_.Answer(turn.messages));
+    r.content = StructuredReplyJson(model_.Answer(turn.messages, nullptr, turn.replaced_replies));
     r.formatted = true;
     r.ok = true;
     r.finish_reason = "stop";

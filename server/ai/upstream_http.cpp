@@ -8,6 +8,8 @@
 #include "server/ai/upstream_http.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -93,6 +95,146 @@ std::optional<Url> ParseUrl(std::string_view url, std::string& error) {
   return u;
 }
 
+// An HTTP proxy from the usual environment variables (as curl reads them): http_proxy for
+// http:// model servers, https_proxy or HTTPS_PROXY for https:// ones, all_proxy or
+// ALL_PROXY for both, and no_proxy or NO_PROXY listing hosts reached directly.
+struct Proxy {
+  std::string host;
+  std::string port;
+  std::string authorization;  // "Basic …" when the proxy URL carries user:password
+};
+
+struct ProxySettings {
+  std::optional<Proxy> for_http;
+  std::optional<Proxy> for_https;
+  std::vector<std::string> bypass;  // no_proxy entries, lower case, without a leading '.'
+  std::string http_error;           // why the proxy set for http:// cannot be used
+  std::string https_error;          // … for https://
+};
+
+std::string Base64(std::string_view in) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << 16;
+    if (i + 1 < in.size()) n |= static_cast<uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
+    if (i + 2 < in.size()) n |= static_cast<unsigned char>(in[i + 2]);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < in.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// "http://[user:password@]host[:port][/]" (the scheme may be left out).
+std::optional<Proxy> ParseProxy(std::string_view text, std::string& error) {
+  std::string_view rest = text;
+  if (rest.rfind("http://", 0) == 0) {
+    rest.remove_prefix(7);
+  } else if (rest.find("://") != std::string_view::npos) {
+    error = "only http:// proxies are supported";
+    return std::nullopt;
+  }
+  if (size_t slash = rest.find('/'); slash != std::string_view::npos) rest = rest.substr(0, slash);
+  Proxy p;
+  if (size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    p.authorization = "Basic " + Base64(PercentDecoded(rest.substr(0, at)));
+    rest.remove_prefix(at + 1);
+  }
+  if (!rest.empty() && rest.front() == '[') {
+    size_t close = rest.find(']');
+    if (close == std::string_view::npos) {
+      error = "the proxy has a malformed IPv6 address";
+      return std::nullopt;
+    }
+    p.host = std::string(rest.substr(1, close - 1));
+    if (close + 1 < rest.size() && rest[close + 1] == ':') p.port = std::string(rest.substr(close + 2));
+  } else {
+    size_t colon = rest.rfind(':');
+    p.host = std::string(rest.substr(0, colon));
+    if (colon != std::string_view::npos) p.port = std::string(rest.substr(colon + 1));
+  }
+  if (p.host.empty()) {
+    error = "the proxy setting has no host";
+    return std::nullopt;
+  }
+  if (p.port.empty()) p.port = "1080";
+  return p;
+}
+
+ProxySettings ProxiesFromEnvironment() {
+  auto get = [](std::initializer_list<const char*> names) -> std::string {
+    for (const char* name : names) {
+      if (const char* v = std::getenv(name); v && *v) return v;
+    }
+    return {};
+  };
+  ProxySettings out;
+  auto take = [&](const std::string& text, const char* which, std::string& why) -> std::optional<Proxy> {
+    if (text.empty()) return std::nullopt;
+    std::string error;
+    auto p = ParseProxy(text, error);
+    if (!p) why = fmt::format("{}: {}", which, error);
+    return p;
+  };
+  // The upper-case HTTP_PROXY is left alone on purpose: a CGI-style environment lets a client
+  // set it through a "Proxy:" header.
+  std::string all = get({"all_proxy", "ALL_PROXY"});
+  out.for_http = take(get({"http_proxy"}).empty() ? all : get({"http_proxy"}), "http_proxy", out.http_error);
+  std::string https = get({"https_proxy", "HTTPS_PROXY"});
+  out.for_https = take(https.empty() ? all : https, "https_proxy", out.https_error);
+  std::string bypass = get({"no_proxy", "NO_PROXY"});
+  size_t pos = 0;
+  while (pos <= bypass.size()) {
+    size_t comma = bypass.find(',', pos);
+    std::string entry = bypass.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    entry.erase(0, entry.find_first_not_of(" \t"));
+    entry.erase(entry.find_last_not_of(" \t") + 1);
+    while (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    for (char& c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!entry.empty()) out.bypass.push_back(entry);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+// Whether no_proxy sends calls to `url` directly.
+bool Bypassed(const ProxySettings& settings, const Url& url) {
+  std::string host = url.host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& entry : settings.bypass) {
+    if (entry == "*" || host == entry) return true;
+    if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
+        host[host.size() - entry.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The proxy a call to `url` goes through, or none (no proxy set, or the host bypasses it).
+const Proxy* ProxyFor(const ProxySettings& settings, const Url& url) {
+  const std::optional<Proxy>& proxy = url.tls ? settings.for_https : settings.for_http;
+  if (!proxy || Bypassed(settings, url)) return nullptr;
+  return &*proxy;
+}
+
 bool IsTimeout(const beast::error_code& ec) { return ec == beast::error::timeout; }
 
 HttpOutcome Failure(const beast::error_code& ec, std::string_view during) {
@@ -110,7 +252,7 @@ beast::tcp_stream& Lowest(S& s) {
 }  // namespace
 
 struct UpstreamHttp::Impl {
-  Impl() : tls(ssl::context::tls_client) {
+  Impl() : tls(ssl::context::tls_client), proxies(ProxiesFromEnvironment()) {
     tls.set_default_verify_paths();
     tls.set_verify_mode(ssl::verify_peer);
   }
@@ -131,6 +273,7 @@ struct UpstreamHttp::Impl {
   };
   std::map<std::string, Resolved> resolved;
   ssl::context tls;
+  ProxySettings proxies;
 
   auto& Pool(PlainStream*) { return idle_plain; }
   auto& Pool(TlsStream*) { return idle_tls; }
@@ -204,9 +347,40 @@ asio::awaitable<std::vector<tcp::endpoint>> Resolve(Impl& impl, const Url& url, 
   co_return endpoints;
 }
 
+// Opens a tunnel to `url` through `proxy` on a connected stream: CONNECT, then a 2xx answer.
+asio::awaitable<void> OpenTunnel(beast::tcp_stream& stream, const Url& url, const Proxy& proxy,
+                                 beast::error_code& ec, std::string& during) {
+  during = "opening a tunnel through the proxy " + proxy.host + ":" + proxy.port;
+  const std::string authority = (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host) + ":" + url.port;
+  http::request<http::empty_body> connect{http::verb::connect, authority, 11};
+  connect.set(http::field::host, authority);
+  if (!proxy.authorization.empty()) connect.set(http::field::proxy_authorization, proxy.authorization);
+  co_await http::async_write(stream, connect, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  beast::flat_buffer buffer;
+  http::response_parser<http::empty_body> answer;
+  answer.skip(true);  // a CONNECT answer has no body
+  co_await http::async_read_header(stream, buffer, answer, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  if (answer.get().result_int() / 100 != 2) {
+    during = fmt::format("the proxy {}:{} refused the tunnel (HTTP {})", proxy.host, proxy.port,
+                         answer.get().result_int());
+    ec = asio::error::connection_refused;
+  }
+}
+
 template <class S>
-asio::awaitable<std::unique_ptr<S>> Connect(Impl& impl, const Url& url, Clock::time_point deadline,
-                                            beast::error_code& ec, std::string& during) {
+asio::awaitable<std::unique_ptr<S>> Connect(Impl& impl, const Url& target, const Proxy* proxy,
+                                            Clock::time_point deadline, beast::error_code& ec, std::string& during) {
+  // Through a proxy the connection goes to the proxy; TLS (and the name checks) stay with the
+  // model server, at the far end of the tunnel.
+  Url hop = target;
+  if (proxy) {
+    hop.host = proxy->host;
+    hop.port = proxy->port;
+    hop.host_header = proxy->host + ":" + proxy->port;
+  }
+  const Url& url = hop;
   auto executor = co_await asio::this_coro::executor;
   std::unique_ptr<S> stream;
   if constexpr (std::is_same_v<S, TlsStream>) {
@@ -227,13 +401,17 @@ asio::awaitable<std::unique_ptr<S>> Connect(Impl& impl, const Url& url, Clock::t
   if (ec) co_return stream;
   beast::error_code ignored;
   Lowest(*stream).socket().set_option(tcp::no_delay(true), ignored);
+  if (proxy && target.tls) {
+    co_await OpenTunnel(Lowest(*stream), target, *proxy, ec, during);
+    if (ec) co_return stream;
+  }
   if constexpr (std::is_same_v<S, TlsStream>) {
-    during = "TLS with " + url.host_header;
-    if (!SSL_set_tlsext_host_name(stream->native_handle(), url.host.c_str())) {
+    during = "TLS with " + target.host_header;
+    if (!SSL_set_tlsext_host_name(stream->native_handle(), target.host.c_str())) {
       ec = beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category());
       co_return stream;
     }
-    stream->set_verify_callback(ssl::host_name_verification(url.host));
+    stream->set_verify_callback(ssl::host_name_verification(target.host));
     co_await stream->async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
   }
   co_return stream;
@@ -241,9 +419,14 @@ asio::awaitable<std::unique_ptr<S>> Connect(Impl& impl, const Url& url, Clock::t
 
 template <class S>
 asio::awaitable<HttpOutcome> ExchangeOn(Impl& impl, const Url& url, const HttpCall& call, Clock::time_point deadline) {
-  const std::string key = url.host + ":" + url.port;
-  http::request<http::string_body> req{http::verb::post, url.target, 11};
+  const Proxy* proxy = ProxyFor(impl.proxies, url);
+  // Connections through a proxy are pooled apart from direct ones.
+  const std::string key = (proxy ? "via " + proxy->host + ":" + proxy->port + " " : std::string()) + url.host + ":" + url.port;
+  // A plain request through a proxy names the whole URL (absolute form).
+  const std::string target = proxy && !url.tls ? "http://" + url.host_header + url.target : url.target;
+  http::request<http::string_body> req{http::verb::post, target, 11};
   req.set(http::field::host, url.host_header);
+  if (proxy && !url.tls && !proxy->authorization.empty()) req.set(http::field::proxy_authorization, proxy->authorization);
   req.set(http::field::user_agent, "solvane-server");
   for (const auto& [name, value] : call.headers) req.set(name, value);
   req.body() = call.body;
@@ -257,7 +440,7 @@ asio::awaitable<HttpOutcome> ExchangeOn(Impl& impl, const Url& url, const HttpCa
     beast::error_code ec;
     std::string during;
     if (!stream) {
-      stream = co_await Connect<S>(impl, url, deadline, ec, during);
+      stream = co_await Connect<S>(impl, url, proxy, deadline, ec, during);
       if (ec) co_return Failure(ec, during);
     }
     Lowest(*stream).expires_at(deadline);
@@ -291,6 +474,12 @@ asio::awaitable<HttpOutcome> Exchange(std::shared_ptr<Impl> impl, HttpCall call)
   std::optional<Url> url = ParseUrl(call.url, error);
   if (!url) {
     out.error = error;
+    co_return out;
+  }
+  // A proxy that was asked for but cannot be used is an error, not a reason to go around it.
+  const std::string& unusable = url->tls ? impl->proxies.https_error : impl->proxies.http_error;
+  if (!unusable.empty() && !Bypassed(impl->proxies, *url)) {
+    out.error = "the proxy setting cannot be used: " + unusable;
     co_return out;
   }
   if (url->tls) {

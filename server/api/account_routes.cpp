@@ -17,8 +17,11 @@ void AddAccountRoutes(Router& router, ServiceContext& ctx) {
                 }
                 std::string device = parsed.value->device_id;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
+                parsed.value->address = req.remote;
                 ctx.ledger.Login(std::move(*parsed.value), [reply, device](LoginOutcome out) {
-                  reply(api::JsonResponse(api::HttpStatusFor(out.code), api::LoginReplyJson(out), device));
+                  // The address cap on new accounts answers as rate limiting does.
+                  int status = out.code == 429 ? 429 : api::HttpStatusFor(out.code);
+                  reply(api::JsonResponse(status, api::LoginReplyJson(out), device));
                 });
               }});
 
@@ -31,6 +34,7 @@ void AddAccountRoutes(Router& router, ServiceContext& ctx) {
                 }
                 std::string device = parsed.value->device_id;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
+                parsed.value->secret = api::SecretOf(req);
                 ctx.ledger.ApplyChange(std::move(*parsed.value), [reply, device](GemChangeOutcome out) {
                   reply(api::JsonResponse(api::HttpStatusFor(out.code), api::GemChangeReplyJson(out),
                                           device));

@@ -7,6 +7,7 @@
 #include "server/ai/ai_json.h"
 #include "server/ai/ai_setup.h"
 #include "server/ai/chat_service.h"
+#include "server/api/json_codec.h"
 #include "server/api/reply_helpers.h"
 #include "server/api/routes.h"
 #include "server/ledger/gem_ledger.h"
@@ -34,6 +35,10 @@ std::string DeviceOf(const Request& req, const Router& router, const Reply& repl
   }
   if (device.size() > api::kMaxIdLength) {
     reply(router.Error(400, 400, "header X-Chat-DeviceId is longer than 128 bytes"));
+    return {};
+  }
+  if (api::HasControlCharacter(device)) {
+    reply(router.Error(400, 400, "header X-Chat-DeviceId must not hold control characters"));
     return {};
   }
   return device;
@@ -72,8 +77,14 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 ai::ChatTurn turn = std::move(*parsed.value);
                 turn.device_id = device;
                 turn.formatter = formatter;
+                turn.address = req.remote;
+                turn.secret = api::SecretOf(req);
                 const Router& router = ctx.router;
                 ai.chat->Handle(std::move(turn), [reply, device, &router](ai::ChatOutcome out) {
+                  if (out.withheld) {
+                    reply(api::JsonResponse(200, api::EnvelopeWithGemJson(out.code, out.message, out.gem), device));
+                    return;
+                  }
                   if (!out.ok) {
                     reply(WithDevice(router.Error(out.http_status, out.code, out.message), device));
                     return;
@@ -95,12 +106,15 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 }
                 const Router& router = ctx.router;
                 speech::SpeechService& speech = *ai.speech;
-                ctx.ledger.Show(device, [reply, device, &router, &speech, line = std::move(*parsed.value)](
+                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, line = std::move(*parsed.value)](
                                             ShowOutcome shown) mutable {
                   if (!shown.ok()) {
-                    int status = shown.code == 404 ? 404 : shown.code == 503 ? 503 : 500;
+                    int status = shown.code == 404 || shown.code == kCodeBadSecret ? shown.code
+                                 : shown.code == 503                                ? 503
+                                                                                    : 500;
                     reply(WithDevice(router.Error(status, status, status == 404 ? "unknown device: log in first"
-                                                                                : "storage error; please try again"),
+                                                                  : status == kCodeBadSecret ? shown.message
+                                                                                              : "storage error; please try again"),
                                      device));
                     return;
                   }

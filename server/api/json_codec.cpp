@@ -41,6 +41,14 @@ class Reader {
     return s;
   }
 
+  // A required or optional id: a string as above with no control character (a NUL would cut
+  // the id short in some stores, and two different ids would name one record).
+  std::string Id(std::string_view key, bool required, bool non_empty = true) {
+    std::string s = String(key, required, non_empty);
+    if (ok() && HasControlCharacter(s)) Fail(fmt::format("field \"{}\" must not hold control characters", key));
+    return s;
+  }
+
   // A required or optional integer within [lo, hi].
   int64_t Int(std::string_view key, bool required, int64_t lo, int64_t hi, int64_t fallback = 0) {
     const json* v = Find(key);
@@ -109,6 +117,14 @@ std::string Dump(const J& j) {
 
 }  // namespace
 
+bool HasControlCharacter(std::string_view s) {
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
+
 Parsed<LoginInput> ParseLogin(std::string_view body) {
   Parsed<LoginInput> out;
   auto j = ParseObject(body, out.error);
@@ -116,9 +132,12 @@ Parsed<LoginInput> ParseLogin(std::string_view body) {
   Reader r(*j);
   LoginInput in;
   in.ta_id = r.String(p::kTaId, false, false);
-  in.device_id = r.String(p::kDeviceId, true, true);
+  in.device_id = r.Id(p::kDeviceId, true);
   in.claimed_gem = r.Int(p::kGem, false, kInt32Min, kInt32Max);
   in.tz_offset = static_cast<int>(r.Int(p::kTzOffset, false, -12, 14));
+  if (j->contains(p::kTzOffsetMinutes) && !(*j)[p::kTzOffsetMinutes].is_null()) {
+    in.tz_minutes = static_cast<int>(r.Int(p::kTzOffsetMinutes, true, -12 * 60, 14 * 60));
+  }
   in.app_id = r.String(p::kAppId, false, false);
   in.app_version = r.String(p::kAppVersion, false, false, 32);
   if (!r.ok()) {
@@ -136,9 +155,9 @@ Parsed<GemChangeInput> ParseGemChange(std::string_view body) {
   Reader r(*j);
   GemChangeInput in;
   in.delta = r.Int(p::kGem, true, kInt32Min, kInt32Max);
-  in.device_id = r.String(p::kDeviceId, true, true);
+  in.device_id = r.Id(p::kDeviceId, true);
   in.update_type = static_cast<int>(r.Int(p::kUpdateType, false, 0, 2));
-  in.report_id = r.String(p::kReportId, false, true);
+  in.report_id = r.Id(p::kReportId, false);
   if (!r.ok()) {
     out.error = r.error();
     return out;
@@ -153,9 +172,9 @@ Parsed<EventBatch> ParseEventBatch(std::string_view body, size_t max_events) {
   if (!j) return out;
   Reader r(*j);
   EventBatch batch;
-  batch.device_id = r.String(p::kDeviceId, true, true);
-  batch.distinct_id = r.String(p::kDistinctId, false, false);
-  batch.batch_id = r.String(p::kBatchId, true, true);
+  batch.device_id = r.Id(p::kDeviceId, true);
+  batch.distinct_id = r.Id(p::kDistinctId, false, false);
+  batch.batch_id = r.Id(p::kBatchId, true);
   if (!r.ok()) {
     out.error = r.error();
     return out;
@@ -180,8 +199,8 @@ Parsed<EventBatch> ParseEventBatch(std::string_view body, size_t max_events) {
     ev.name = er.String(p::kEventName, true, true, 256);
     ev.kind = er.String(p::kEventKind, false, false, 32);
     if (ev.kind.empty()) ev.kind = "track";
-    if (er.ok() && ev.kind != "track" && ev.kind != "user_set") {
-      er.Fail("field \"kind\" must be \"track\" or \"user_set\"");
+    if (er.ok() && ev.kind != "track" && ev.kind != "user_set" && ev.kind != p::kEventKindReport) {
+      er.Fail("field \"kind\" must be \"track\", \"user_set\" or \"report\"");
     }
     auto time = e.find(p::kEventTime);
     if (time != e.end() && !time->is_null()) {
@@ -221,6 +240,14 @@ std::string EnvelopeJson(int code, std::string_view message) {
   return Dump(j);
 }
 
+std::string EnvelopeWithGemJson(int code, std::string_view message, int64_t gem) {
+  ordered_json j;
+  j[p::kCode] = code;
+  j[p::kMessage] = std::string(message);
+  j[p::kData] = ordered_json{{p::kGem, gem}};
+  return Dump(j);
+}
+
 std::string LoginReplyJson(const LoginOutcome& out) {
   ordered_json j;
   j[p::kCode] = out.code;
@@ -237,6 +264,7 @@ std::string LoginReplyJson(const LoginOutcome& out) {
   data[p::kGem] = u.gem;
   data[p::kCouldClaimDailyReward] = out.account.could_claim_daily_reward;
   data[p::kAd] = ordered_json{{p::kCurrentCouldWatchAdCount, out.account.ads_left}};
+  if (!out.install_secret.empty()) data[p::kInstallSecret] = out.install_secret;
   j[p::kData] = std::move(data);
   return Dump(j);
 }

@@ -18,13 +18,19 @@ struct Parsed {
 
 inline constexpr size_t kMaxIdLength = 128;  // device, ta and report ids
 
+// Whether `s` holds a byte below 0x20 or DEL (refused in ids).
+bool HasControlCharacter(std::string_view s);
+
 Parsed<LoginInput> ParseLogin(std::string_view body);
 Parsed<GemChangeInput> ParseGemChange(std::string_view body);
 Parsed<EventBatch> ParseEventBatch(std::string_view body, size_t max_events);
 
 // {"code": code, "message": message, "data": null}
 std::string EnvelopeJson(int code, std::string_view message);
-// Login data: uid, ta_id, device_id, gem, could_claim_daily_reward, ad.current_could_watch_ad_count.
+// {"code": code, "message": message, "data": {"gem": gem}}
+std::string EnvelopeWithGemJson(int code, std::string_view message, int64_t gem);
+// Login data: uid, ta_id, device_id, gem, could_claim_daily_reward, ad.current_could_watch_ad_count,
+// and install_secret when one was issued.
 std::string LoginReplyJson(const LoginOutcome& out);
 // Gem change: data {"gem": balance} whenever the balance is known, plus "duplicate".
 std::string GemChangeReplyJson(const GemChangeOutcome& out);

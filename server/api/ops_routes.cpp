@@ -3,6 +3,7 @@
 #include "server/api/reply_helpers.h"
 #include "server/api/routes.h"
 #include "server/http/static_files.h"
+#include "server/ops/readiness.h"
 #include "server/store/store.h"
 #include "protocol/backend_api.h"
 
@@ -21,6 +22,20 @@ void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string
                 });
               }});
 
+  if (render_metrics) AddMetricsRoute(router, std::move(render_metrics));
+
+  router.SetStatic([&ctx](Request req, Reply reply) { reply(ctx.content.Serve(req)); });
+}
+
+void AddReadinessRoute(Router& router, const ReadinessProbe& probe) {
+  router.Add({"GET", "/readyz", "readyz", 0, [&probe](Request, Reply reply) {
+                bool ready = probe.ready();
+                reply(api::JsonResponse(ready ? 200 : 503,
+                                        api::FlatObjectJson({{"status", ready ? "ready" : "unavailable"}})));
+              }});
+}
+
+void AddMetricsRoute(Router& router, std::function<std::string()> render_metrics) {
   router.Add({"GET", std::string(protocol::kMetricsPath), "metrics", 0,
               [render = std::move(render_metrics)](Request, Reply reply) {
                 Response r;
@@ -28,8 +43,6 @@ void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string
                 r.body = render();
                 reply(std::move(r));
               }});
-
-  router.SetStatic([&ctx](Request req, Reply reply) { reply(ctx.content.Serve(req)); });
 }
 
 }  // namespace server

@@ -7,6 +7,8 @@
 
 namespace server {
 
+class ReadinessProbe;
+
 class Router;
 class GemLedger;
 class RateLimiter;
@@ -37,7 +39,12 @@ void AddEventRoutes(Router& router, ServiceContext& ctx);
 // POST /api/v1/chat (AI reply), POST /api/v1/chat/tts (speech).
 void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, size_t chat_body_limit,
                    size_t max_speech_text);
-// GET /healthz, GET /metrics (rendered by `render_metrics`), and the static content fallback.
+// GET /healthz, GET /metrics (rendered by `render_metrics`; left out when it is empty, for a
+// server whose metrics have their own address), and the static content fallback.
 void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string()> render_metrics);
+// GET /readyz: 200 while the database answers, 503 while it does not.
+void AddReadinessRoute(Router& router, const ReadinessProbe& probe);
+// GET /metrics alone.
+void AddMetricsRoute(Router& router, std::function<std::string()> render_metrics);
 
 }  // namespace server

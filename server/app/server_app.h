@@ -27,8 +27,19 @@ class ServerApp {
   // Graceful stop: no new connections, requests in flight finish (up to shutdown_grace_ms),
   // queued storage work completes. Idempotent.
   void Stop();
+  // After a log rotation or a certificate renewal (SIGHUP): reopens the access log file and
+  // loads the TLS certificate again for new connections; open connections stay. Throws
+  // std::runtime_error naming what could not be reloaded (the rest is still reloaded; what
+  // failed keeps its old state).
+  void Reload();
+
+  // Purges the analytics events past events_retention_days now (the service does it hourly);
+  // returns how many were deleted.
+  int64_t PurgeExpiredEvents();
 
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+  // Where /metrics is served when metrics_listen is set ("http://HOST:PORT"), else "".
+  std::string MetricsUrl() const;
   int port() const;
   GemLedger& ledger();
   Store& store();

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/core/log.h"
+#include "server/http/client_address.h"
 #include "server/store/store.h"
 
 extern char** environ;
@@ -65,21 +67,33 @@ struct Key {
   const char* name;
   const char* help;
   std::function<void(ServerConfig&, const std::string& value, const std::string& source)> set;
+  // The value as the file would spell it (the sample configuration prints it).
+  std::function<std::string(const ServerConfig&)> get;
 };
+
+std::string NumberText(double d) { return fmt::format("{}", d); }
+
+std::string IntListText(const std::vector<int64_t>& values) { return fmt::format("{}", fmt::join(values, ",")); }
 
 #define INT_KEY(NAME, FIELD, LO, HI, HELP)                                                \
   Key {                                                                                   \
-    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
-      c.FIELD = static_cast<decltype(c.FIELD)>(ParseInt(s, NAME, v, LO, HI));             \
-    }                                                                                     \
+    NAME, HELP,                                                                           \
+        [](ServerConfig& c, const std::string& v, const std::string& s) {                 \
+          c.FIELD = static_cast<decltype(c.FIELD)>(ParseInt(s, NAME, v, LO, HI));         \
+        },                                                                                \
+        [](const ServerConfig& c) { return fmt::format("{}", c.FIELD); }                  \
   }
-#define STR_KEY(NAME, FIELD, HELP) \
-  Key { NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string&) { c.FIELD = v; } }
+#define STR_KEY(NAME, FIELD, HELP)                                                          \
+  Key {                                                                                     \
+    NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string&) { c.FIELD = v; }, \
+        [](const ServerConfig& c) { return c.FIELD; }                                       \
+  }
 #define NUM_KEY(NAME, FIELD, HELP)                                                        \
   Key {                                                                                   \
     NAME, HELP, [](ServerConfig& c, const std::string& v, const std::string& s) {         \
       c.FIELD = ParseNumber(s, NAME, v);                                                  \
-    }                                                                                     \
+    },                                                                                    \
+        [](const ServerConfig& c) { return NumberText(c.FIELD); }                         \
   }
 
 const std::vector<Key>& Keys() {
@@ -95,7 +109,8 @@ const std::vector<Key>& Keys() {
               Bad(s, "listen", e.what());
             }
             c.listen = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.listen; }},
       STR_KEY("data", data_dir, "data folder (SQLite database, default content root)"),
       STR_KEY("content_root", content_root, "folder served as static content (default DATA/content)"),
       STR_KEY("db", db, "database URL: sqlite:PATH or postgresql://... (default DATA/solvane.db)"),
@@ -117,27 +132,71 @@ const std::vector<Key>& Keys() {
       Key{"gift_amounts", "comma-separated gains the app can earn outside rewards",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             c.economy.gift_amounts = ParseIntList(s, "gift_amounts", v);
-          }},
+          },
+          [](const ServerConfig& c) { return IntListText(c.economy.gift_amounts); }},
       INT_KEY("gift_daily_cap", economy.gift_daily_cap, 0, 1'000'000'000, "gift gems a local day"),
       INT_KEY("pro_reply_cost", economy.pro_reply_cost, 0, 1'000, "gems per pro AI reply"),
       INT_KEY("lite_replies_per_gem", economy.lite_replies_per_gem, 1, 1'000, "lite AI replies per gem"),
+      INT_KEY("new_accounts_per_address", economy.new_accounts_per_address, 0, 1'000'000'000,
+              "new accounts one client address may make a UTC day (0 = no cap)"),
+      INT_KEY("welcomes_per_address", economy.welcomes_per_address, 0, 1'000'000'000,
+              "new accounts of one address a UTC day given the welcome balance (0 = no cap)"),
+      INT_KEY("ai_replies_per_address", economy.ai_replies_per_address, 0, 1'000'000'000,
+              "AI replies one client address may get a UTC day (0 = no cap)"),
       NUM_KEY("rate_limit_device", rate_limit_device, "requests a second per device (0 = off)"),
       NUM_KEY("rate_limit_device_burst", rate_limit_device_burst, "burst per device"),
       NUM_KEY("rate_limit_address", rate_limit_address, "requests a second per address (0 = off)"),
       NUM_KEY("rate_limit_address_burst", rate_limit_address_burst, "burst per address"),
-      STR_KEY("access_log", access_log, "off, stderr, stdout or a file path"),
+      Key{"trusted_proxies",
+          "reverse proxies whose X-Forwarded-For names the client: addresses and CIDR blocks, comma-separated",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            try {
+              TrustedProxies::Parse(v);
+            } catch (const std::invalid_argument& e) {
+              Bad(s, "trusted_proxies", e.what());
+            }
+            c.trusted_proxies = v;
+          },
+          [](const ServerConfig& c) { return c.trusted_proxies; }},
+      STR_KEY("access_log", access_log, "off, stderr, stdout or a file path (reopened on SIGHUP)"),
       Key{"log_level", "debug, info, warning or error",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "debug" && v != "info" && v != "warning" && v != "error") {
               Bad(s, "log_level", fmt::format("\"{}\" is not debug, info, warning or error", v));
             }
             c.log_level = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.log_level; }},
+      Key{"log_format", "text or json: how access and event log lines are written",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (v != "text" && v != "json") Bad(s, "log_format", fmt::format("\"{}\" is not text or json", v));
+            c.log_format = v;
+          },
+          [](const ServerConfig& c) { return c.log_format; }},
+      INT_KEY("events_retention_days", events_retention_days, 0, 36'500,
+              "days analytics events are kept; older ones are purged hourly (0 = forever)"),
+      STR_KEY("event_log", event_log, "stderr or a file path (reopened on SIGHUP)"),
+      Key{"metrics_listen", "HOST:PORT that alone serves /metrics (empty: the main port serves it)",
+          [](ServerConfig& c, const std::string& v, const std::string& s) {
+            if (!v.empty()) {
+              ServerConfig probe;
+              probe.listen = v;
+              try {
+                probe.ListenHost();
+                probe.ListenPort();
+              } catch (const ConfigError& e) {
+                Bad(s, "metrics_listen", e.what());
+              }
+            }
+            c.metrics_listen = v;
+          },
+          [](const ServerConfig& c) { return c.metrics_listen; }},
       Key{"ai_provider", "offline (the built-in character model) or openai",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "offline" && v != "openai") Bad(s, "ai_provider", fmt::format("\"{}\" is not offline or openai", v));
             c.ai.provider = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.provider; }},
       Key{"ai_base_url", "OpenAI-compatible API root, e.g. http://127.0.0.1:8000/v1",
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
@@ -145,7 +204,8 @@ const std::vector<Key>& Keys() {
             }
             if (v.find('@') != std::string::npos) Bad(s, "ai_base_url", "must not carry credentials; use ai_api_key_env");
             c.ai.base_url = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.base_url; }},
       STR_KEY("ai_api_key_env", ai.api_key_env, "environment variable holding the model server's API key"),
       STR_KEY("ai_model_pro", ai.model_pro, "model name for pro replies"),
       STR_KEY("ai_model_lite", ai.model_lite, "model name for lite replies (default: the pro model)"),
@@ -155,7 +215,8 @@ const std::vector<Key>& Keys() {
           [](ServerConfig& c, const std::string& v, const std::string& s) {
             if (v != "auto" && v != "on" && v != "off") Bad(s, "ai_json_mode", fmt::format("\"{}\" is not auto, on or off", v));
             c.ai.json_mode = v;
-          }},
+          },
+          [](const ServerConfig& c) { return c.ai.json_mode; }},
       STR_KEY("voice_lines", ai.voice_lines, "folder of the built-in model's voice lines (default CONTENT_ROOT/voices)"),
       INT_KEY("chat_body_limit", ai.chat_body_limit, 1024, 64 << 20, "largest AI chat request body in bytes"),
       STR_KEY("tts_voices", speech.voices, "Speaker=voice pairs, comma-separated"),
@@ -284,6 +345,30 @@ std::string DescribeConfig(const ServerConfig& c) {
       c.VoiceLinesDir());
 }
 
+std::string SampleConfig(const ServerConfig& config) {
+  const ServerConfig defaults;
+  std::string out =
+      "# solvane-server configuration: \"key = value\" lines; '#' starts a comment.\n"
+      "# Environment variables SOLVANE_SERVER_<KEY> override this file, and command-line\n"
+      "# flags override both. Commented lines show the default of their key.\n";
+  for (const Key& k : Keys()) {
+    std::string value = k.get(config);
+    bool is_default = value == k.get(defaults);
+    if (std::string_view(k.name) == "db" && RedactUrl(value) != value) {
+      out += "\n# " + std::string(k.help) +
+             "\n# (the password is not printed: give it in the environment or a file only the\n"
+             "# service can read)\n";
+      value = RedactUrl(value);
+    } else {
+      out += fmt::format("\n# {}\n", k.help);
+    }
+    bool quote = value.empty() || value.front() == ' ' || value.back() == ' ' || value.front() == '"';
+    std::string text = quote ? "\"" + value + "\"" : value;
+    out += fmt::format("{}{} = {}\n", is_default ? "# " : "", k.name, text);
+  }
+  return out;
+}
+
 std::vector<std::string> ConfigKeys() {
   std::vector<std::string> out;
   for (const Key& k : Keys()) out.push_back(fmt::format("{:26} {}", k.name, k.help));
@@ -297,7 +382,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      cli.help = true;
+      // After "admin" the admin tool answers it (with one command's help when one is named).
+      if (cli.admin) {
+        cli.admin_args.push_back(arg);
+      } else {
+        cli.help = true;
+      }
+      continue;
+    }
+    if (!cli.admin && arg == "--version") {
+      cli.version = true;
+      continue;
+    }
+    if (!cli.admin && arg == "--sample-config") {
+      cli.sample_config = true;
       continue;
     }
     if (arg == "admin" && !cli.admin) {
@@ -350,14 +448,19 @@ std::string UsageText() {
       "usage: solvane-server [--listen HOST:PORT] [--data DIR] [--content-root DIR] [--db URL]\n"
       "                      [--config FILE]\n"
       "       solvane-server admin [--data DIR] [--db URL] [--config FILE] COMMAND\n"
+      "       solvane-server --version\n"
+      "       solvane-server [options] --sample-config   print the configuration these options\n"
+      "                                                  give, as a commented config file\n"
       "\n"
-      "admin commands:\n"
-      "  show DEVICE_ID            the account of a device\n"
-      "  grant DEVICE_ID N         add N gems (negative takes away); creates the account\n"
-      "  ledger DEVICE_ID [LIMIT]  the newest gem changes, oldest first (default 100)\n"
-      "  events DEVICE_ID [LIMIT]  the newest analytics events received (default 100)\n"
-      "  backup FILE               online copy of the SQLite database\n"
-      "\n"
+      "admin commands (solvane-server admin COMMAND --help for one):\n"
+      "  show DEVICE_ID              the account of a device\n"
+      "  find PREFIX [LIMIT]         accounts whose device id begins with PREFIX\n"
+      "  grant DEVICE_ID N [REASON]  add N gems (negative takes away); creates the account\n"
+      "  ledger DEVICE_ID [LIMIT]    the newest gem changes, oldest first (default 100)\n"
+      "  events DEVICE_ID [LIMIT]    the newest analytics events received (default 100)\n"
+      "  erase DEVICE_ID             remove a device's account, ledger and events (privacy)\n"
+      "  backup FILE                 online copy of the SQLite database\n"
+      "  restore FILE                replace the SQLite database with a backup (servers stopped)\n"      "\n"
       "settings (config file \"key = value\", or environment SOLVANE_SERVER_<KEY>):\n";
   for (const std::string& k : ConfigKeys()) out += "  " + k + "\n";
   return out;

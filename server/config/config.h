@@ -28,6 +28,7 @@ struct ServerConfig {
   size_t body_limit = 64 * 1024;           // JSON request bodies
   size_t events_body_limit = 1024 * 1024;  // analytics batches
   size_t max_events_per_batch = 1000;
+  int events_retention_days = 365;         // analytics events older than this are purged (0 = never)
   int read_timeout_ms = 10'000;
   int idle_timeout_ms = 60'000;
   int write_timeout_ms = 30'000;
@@ -39,8 +40,12 @@ struct ServerConfig {
   double rate_limit_device_burst = 100;
   double rate_limit_address = 1000;        // requests a second per client address (0 = off)
   double rate_limit_address_burst = 2000;
+  std::string trusted_proxies;             // addresses/CIDR blocks whose X-Forwarded-For names the client
   std::string access_log = "stderr";       // off, stderr, stdout or a file path
   std::string log_level = "info";          // debug, info, warning, error
+  std::string log_format = "text";         // text or json (access and event lines)
+  std::string event_log = "stderr";        // stderr or a file path
+  std::string metrics_listen;              // HOST:PORT serving /metrics alone; empty = the main port
   AiSettings ai;                           // AI replies
   SpeechSettings speech;                   // speech
 
@@ -61,11 +66,17 @@ void ApplyConfigFile(ServerConfig& config, const std::string& path);
 void ApplyEnvironment(ServerConfig& config);
 // One line describing the effective settings, with secrets redacted.
 std::string DescribeConfig(const ServerConfig& config);
+// A configuration file that reproduces `config`: every key under its help as a comment, keys
+// at their default commented out ("# key = default"), the others as active lines. A database
+// password is redacted.
+std::string SampleConfig(const ServerConfig& config);
 // Every key, for the documentation and --help.
 std::vector<std::string> ConfigKeys();
 
 struct CommandLine {
   bool help = false;
+  bool version = false;        // --version
+  bool sample_config = false;  // --sample-config: print the effective configuration as a file
   bool admin = false;
   std::string config_file;
   std::vector<std::pair<std::string, std::string>> flags;  // config key, value

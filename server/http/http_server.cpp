@@ -32,6 +32,7 @@
 
 #include "engine/core/log.h"
 #include "server/http/message.h"
+#include "server/http/client_address.h"
 #include "server/http/router.h"
 
 namespace server {
@@ -114,13 +115,24 @@ bool IsQuietEnd(const beast::error_code& ec) {
 
 struct HttpServer::Impl {
   Impl(const Router& r, HttpServerOptions o)
-      : router(r), options(std::move(o)), ioc(std::max(1, options.threads)), acceptor(ioc) {}
+      : router(r),
+        options(std::move(o)),
+        trusted(TrustedProxies::Parse(options.trusted_proxies)),
+        ioc(std::max(1, options.threads)),
+        acceptor(ioc) {}
 
   const Router& router;
   HttpServerOptions options;
+  TrustedProxies trusted;
   asio::io_context ioc;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  std::optional<asio::ssl::context> ssl;
+  // The TLS context new connections use; replaced whole by ReloadTls.
+  std::shared_ptr<asio::ssl::context> ssl;
+  mutable std::mutex ssl_mutex;
+  std::shared_ptr<asio::ssl::context> CurrentTls() const {
+    std::lock_guard lock(ssl_mutex);
+    return ssl;
+  }
   tcp::acceptor acceptor;
   uint16_t bound_port = 0;
   std::vector<std::thread> threads;
@@ -246,6 +258,13 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     req.body = std::move(msg.body());
+    if (!trusted.empty()) {
+      std::string forwarded;
+      for (const auto& [name, value] : req.headers) {
+        if (beast::iequals(name, "X-Forwarded-For")) forwarded += (forwarded.empty() ? "" : ",") + value;
+      }
+      req.remote = trusted.ClientOf(remote, forwarded);
+    }
 
     beast::get_lowest_layer(stream).expires_never();
     Response res = co_await DispatchAsync(router, std::move(req));
@@ -264,8 +283,8 @@ asio::awaitable<void> HttpServer::Impl::Connection(tcp::socket socket) {
   beast::error_code ec;
   std::string remote = socket.remote_endpoint(ec).address().to_string();
   socket.set_option(tcp::no_delay(true), ec);
-  if (ssl) {
-    beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *ssl);
+  if (std::shared_ptr<asio::ssl::context> tls = CurrentTls()) {
+    beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
     st->cancel = [&stream] { beast::get_lowest_layer(stream).cancel(); };
     beast::get_lowest_layer(stream).expires_after(options.read_timeout);
     co_await stream.async_handshake(asio::ssl::stream_base::server,
@@ -305,6 +324,23 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
   }
 }
 
+namespace {
+
+std::shared_ptr<asio::ssl::context> LoadTls(const std::string& cert, const std::string& key) {
+  auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                       asio::ssl::context::no_tlsv1_1);
+  beast::error_code ec;
+  context->use_certificate_chain_file(cert, ec);
+  if (ec) throw std::runtime_error(fmt::format("tls: cannot load certificate {}: {}", cert, ec.message()));
+  context->use_private_key_file(key, asio::ssl::context::pem, ec);
+  if (ec) throw std::runtime_error(fmt::format("tls: cannot load key {}: {}", key, ec.message()));
+  return context;
+}
+
+}  // namespace
+
 HttpServer::HttpServer(const Router& router, HttpServerOptions options)
     : impl_(std::make_unique<Impl>(router, std::move(options))) {}
 
@@ -318,15 +354,7 @@ void HttpServer::Start() {
     if (o.tls_cert.empty() || o.tls_key.empty()) {
       throw std::runtime_error("tls: both tls_cert and tls_key must be set");
     }
-    s.ssl.emplace(asio::ssl::context::tls_server);
-    s.ssl->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                       asio::ssl::context::no_tlsv1_1);
-    beast::error_code ec;
-    s.ssl->use_certificate_chain_file(o.tls_cert, ec);
-    if (ec) throw std::runtime_error(fmt::format("tls: cannot load certificate {}: {}", o.tls_cert, ec.message()));
-    s.ssl->use_private_key_file(o.tls_key, asio::ssl::context::pem, ec);
-    if (ec) throw std::runtime_error(fmt::format("tls: cannot load key {}: {}", o.tls_key, ec.message()));
+    s.ssl = LoadTls(o.tls_cert, o.tls_key);
   }
   beast::error_code ec;
   tcp::resolver resolver(s.ioc);
@@ -387,7 +415,15 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
 
 uint16_t HttpServer::port() const { return impl_->bound_port; }
 const std::string& HttpServer::host() const { return impl_->options.host; }
-bool HttpServer::tls() const { return impl_->ssl.has_value(); }
+bool HttpServer::tls() const { return impl_->CurrentTls() != nullptr; }
+
+void HttpServer::ReloadTls() {
+  Impl& s = *impl_;
+  if (!tls()) return;
+  auto fresh = LoadTls(s.options.tls_cert, s.options.tls_key);
+  std::lock_guard lock(s.ssl_mutex);
+  s.ssl = std::move(fresh);
+}
 int HttpServer::open_connections() const { return impl_->open.load(); }
 
 void HttpServer::Post(std::function<void()> task) { asio::post(impl_->ioc, std::move(task)); }

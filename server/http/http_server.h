@@ -27,6 +27,9 @@ struct HttpServerOptions {
   size_t header_limit = 16 * 1024;
   std::string tls_cert;                                  // PEM chain; TLS when cert and key are set
   std::string tls_key;                                   // PEM private key
+  // Reverse proxies whose X-Forwarded-For names the client (comma-separated addresses and
+  // CIDR blocks; empty: the peer is always the client).
+  std::string trusted_proxies;
 };
 
 class HttpServer {
@@ -47,6 +50,10 @@ class HttpServer {
   uint16_t port() const;       // the bound port (after Start)
   const std::string& host() const;
   bool tls() const;
+  // Loads the certificate and key files again for connections accepted from now on; open
+  // connections keep the context they began with. Throws std::runtime_error naming the file
+  // (the old certificate stays in use). No-op without TLS.
+  void ReloadTls();
   // "http://HOST:PORT" or "https://HOST:PORT".
   std::string BaseUrl() const;
   int open_connections() const;

@@ -28,23 +28,32 @@ std::string ShortDeviceId(std::string_view id);
 
 class AccessLog {
  public:
-  // `target`: "off", "stderr", "stdout" or a file path (appended). Throws std::runtime_error
-  // naming the file when it cannot be opened.
-  explicit AccessLog(const std::string& target);
+  // `target`: "off", "stderr", "stdout" or a file path (appended). `json` writes each record
+  // as one JSON object a line instead of key=value pairs. Throws std::runtime_error naming
+  // the file when it cannot be opened.
+  explicit AccessLog(const std::string& target, bool json = false);
   ~AccessLog();
   AccessLog(const AccessLog&) = delete;
   AccessLog& operator=(const AccessLog&) = delete;
 
-  bool enabled() const { return file_ != nullptr; }
+  bool enabled() const { return enabled_; }
   void Write(const AccessRecord& r);
   void Flush();
+  // Opens the file path again (after a log rotation moved it away); records buffered so far go
+  // to the old file. Throws std::runtime_error naming the file when it cannot be opened (the
+  // old file stays in use). Nothing happens for "off", "stderr" and "stdout".
+  void Reopen();
 
  private:
   void FlushLoop();
 
+  std::string target_;
+  bool json_ = false;
+  bool enabled_ = false;   // set once at construction
   std::FILE* file_ = nullptr;
   bool owns_file_ = false;
-  std::mutex mutex_;
+  std::mutex file_mutex_;  // held while writing to or replacing file_
+  std::mutex mutex_;       // guards buffer_ and stop_
   std::condition_variable cv_;
   std::string buffer_;
   bool stop_ = false;

@@ -139,6 +139,11 @@ void SpeechService::Stop() {
   idle_.wait(lock, [this] { return queued_ == 0; });
 }
 
+size_t SpeechService::queued() const {
+  std::lock_guard lock(mu_);
+  return queued_;
+}
+
 uint64_t SpeechService::synthesised() const {
   std::lock_guard lock(mu_);
   return synthesised_;

@@ -62,6 +62,7 @@ class SpeechService {
   void Stop();
 
   uint64_t synthesised() const;
+  size_t queued() const;  // lines waiting for or being spoken by the speech thread
   SpeechCache& cache() { return *cache_; }
 
  private:

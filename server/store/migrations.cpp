@@ -174,12 +174,87 @@ CREATE TABLE events (
 CREATE INDEX events_device ON events(device_id, id);
 )sql";
 
+// Version 3: per-install secrets, the minute offset and when it last moved, AI reply holds,
+// per-address daily counters.
+constexpr std::string_view kV3Sqlite = R"sql(
+ALTER TABLE users ADD COLUMN secret_hash TEXT NOT NULL DEFAULT '';
+ALTER TABLE users ADD COLUMN secret_used INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN tz_minutes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN tz_changed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN reward_day INTEGER NOT NULL DEFAULT 0;
+UPDATE users SET tz_minutes = tz_offset * 60;
+CREATE TABLE chat_holds (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  lite INTEGER NOT NULL,
+  cost INTEGER NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  created INTEGER NOT NULL
+);
+CREATE INDEX chat_holds_user ON chat_holds(user_id, lite);
+CREATE TABLE address_days (
+  address TEXT NOT NULL,
+  utc_day INTEGER NOT NULL,
+  accounts INTEGER NOT NULL DEFAULT 0,
+  welcomed INTEGER NOT NULL DEFAULT 0,
+  ai_replies INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (address, utc_day)
+);
+)sql";
+
+constexpr std::string_view kV3Postgres = R"sql(
+ALTER TABLE users ADD COLUMN secret_hash TEXT NOT NULL DEFAULT '';
+ALTER TABLE users ADD COLUMN secret_used INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN tz_minutes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN tz_changed BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN reward_day BIGINT NOT NULL DEFAULT 0;
+UPDATE users SET tz_minutes = tz_offset * 60;
+CREATE TABLE chat_holds (
+  id BIGSERIAL PRIMARY KEY,
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  lite INTEGER NOT NULL,
+  cost BIGINT NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  created BIGINT NOT NULL
+);
+CREATE INDEX chat_holds_user ON chat_holds(user_id, lite);
+CREATE TABLE address_days (
+  address TEXT NOT NULL,
+  utc_day BIGINT NOT NULL,
+  accounts BIGINT NOT NULL DEFAULT 0,
+  welcomed BIGINT NOT NULL DEFAULT 0,
+  ai_replies BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (address, utc_day)
+);
+)sql";
+
+// Version 4: erased devices (by id hash) and the index the analytics retention purge uses.
+constexpr std::string_view kV4Sqlite = R"sql(
+CREATE TABLE erased_devices (
+  id_hash TEXT PRIMARY KEY,
+  erased INTEGER NOT NULL
+);
+CREATE INDEX events_received ON events(received);
+CREATE INDEX event_batches_received ON event_batches(received);
+)sql";
+
+constexpr std::string_view kV4Postgres = R"sql(
+CREATE TABLE erased_devices (
+  id_hash TEXT PRIMARY KEY,
+  erased BIGINT NOT NULL
+);
+CREATE INDEX events_received ON events(received);
+CREATE INDEX event_batches_received ON event_batches(received);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> kAll = {
       {1, "accounts, gem ledger, daily claims, advert rewards, chat usage", kV1Sqlite, kV1Postgres},
       {2, "report ids, daily gift totals, analytics events", kV2Sqlite, kV2Postgres},
+      {3, "install secrets, minute offsets, AI reply holds, per-address days", kV3Sqlite, kV3Postgres},
+      {4, "erased devices, analytics retention index", kV4Sqlite, kV4Postgres},
   };
   return kAll;
 }

@@ -6,6 +6,7 @@
 #include "server/store/engines.h"
 #include "server/store/migrations.h"
 
+#include <atomic>
 #include <libpq-fe.h>
 #include <pthread.h>
 
@@ -74,13 +75,15 @@ struct StatementDef {
 const std::vector<StatementDef>& Statements() {
   static const std::vector<StatementDef> kAll = {
       {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                    " last_login FROM users WHERE device_id = $1 FOR UPDATE"},
+                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1 FOR UPDATE"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
-                   " last_login FROM users WHERE uid = $1 FOR UPDATE"},
+                   " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
-                      " created, last_login) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id"},
+                      " created, last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14) RETURNING id"},
       {"update_user", "UPDATE users SET ta_id = $1, gem = $2, tz_offset = $3, app_id = $4,"
-                      " app_version = $5, last_login = $6 WHERE id = $7"},
+                      " app_version = $5, last_login = $6, tz_minutes = $7, tz_changed = $8,"
+                      " secret_hash = $9, secret_used = $10, reward_day = $11 WHERE id = $12"},
       {"append_ledger", "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
                         " report_id, local_day, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
                         " RETURNING id"},
@@ -106,6 +109,18 @@ const std::vector<StatementDef>& Statements() {
                          " VALUES ($1, $2, $3, $4) ON CONFLICT (user_id) DO UPDATE SET"
                          " pro_replies = EXCLUDED.pro_replies, lite_replies = EXCLUDED.lite_replies,"
                          " updated = EXCLUDED.updated"},
+      {"insert_hold", "INSERT INTO chat_holds (user_id, lite, cost, address, created)"
+                      " VALUES ($1, $2, $3, $4, $5) RETURNING id"},
+      {"take_hold", "DELETE FROM chat_holds WHERE id = $1 AND user_id = $2"
+                    " RETURNING id, user_id, lite, cost, address, created"},
+      {"take_holds_before", "DELETE FROM chat_holds WHERE user_id = $1 AND created < $2"
+                            " RETURNING id, user_id, lite, cost, address, created"},
+      {"count_holds", "SELECT COUNT(*) FROM chat_holds WHERE user_id = $1 AND lite = $2"},
+      {"add_address_day", "INSERT INTO address_days AS a (address, utc_day, accounts, welcomed, ai_replies)"
+                          " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (address, utc_day) DO UPDATE SET"
+                          " accounts = a.accounts + EXCLUDED.accounts, welcomed = a.welcomed + EXCLUDED.welcomed,"
+                          " ai_replies = a.ai_replies + EXCLUDED.ai_replies"
+                          " RETURNING accounts, welcomed, ai_replies"},
       {"insert_batch", "INSERT INTO event_batches (device_id, batch_id, count, received)"
                        " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
       {"insert_event", "INSERT INTO events (device_id, distinct_id, batch_id, kind, name, time,"
@@ -117,10 +132,19 @@ const std::vector<StatementDef>& Statements() {
   return kAll;
 }
 
+// Text parameters travel to libpq as C strings: a NUL byte would silently cut the value (and
+// "D\0x" would name the account "D"), so such a value is refused instead.
+std::string_view WithoutNul(std::string_view v) {
+  if (v.find('\0') != std::string_view::npos) {
+    throw StoreError("postgresql: a text value holds a NUL byte; refused");
+  }
+  return v;
+}
+
 // Text form of one statement parameter.
 struct Param {
-  Param(std::string_view v) : text(v) {}  // NOLINT: implicit on purpose
-  Param(const std::string& v) : text(v) {}  // NOLINT
+  Param(std::string_view v) : text(WithoutNul(v)) {}  // NOLINT: implicit on purpose
+  Param(const std::string& v) : text(WithoutNul(v)) {}  // NOLINT
   Param(int64_t v) : text(std::to_string(v)) {}  // NOLINT
   Param(int v) : text(std::to_string(v)) {}  // NOLINT
   std::string text;
@@ -138,11 +162,13 @@ class PgTxn final : public Txn {
   }
   int64_t InsertUser(const UserRecord& u) override {
     Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
-                                   u.app_version, u.created, u.last_login});
+                                   u.app_version, u.created, u.last_login, u.tz_minutes, u.tz_changed,
+                                   u.secret_hash, u.secret_used ? 1 : 0, u.reward_day});
     return ToInt(r.get(), 0, 0);
   }
   void UpdateUser(const UserRecord& u) override {
-    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.id});
+    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+                        u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
     Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
@@ -205,6 +231,31 @@ class PgTxn final : public Txn {
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
     Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
+  int64_t InsertHold(const ChatHold& h) override {
+    Result r = Run("insert_hold", {h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created});
+    return ToInt(r.get(), 0, 0);
+  }
+  std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    std::vector<ChatHold> taken = Holds(Run("take_hold", {hold_id, user_id}));
+    if (taken.empty()) return std::nullopt;
+    return taken.front();
+  }
+  std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    return Holds(Run("take_holds_before", {user_id, before}));
+  }
+  int64_t CountHolds(int64_t user_id, bool lite) override {
+    return Scalar(Run("count_holds", {user_id, lite ? 1 : 0}));
+  }
+  AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Result r = Run("add_address_day", {address, utc_day, add.accounts, add.welcomed, add.ai_replies});
+    AddressDay out;
+    if (PQntuples(r.get()) > 0) {
+      out.accounts = ToInt(r.get(), 0, 0);
+      out.welcomed = ToInt(r.get(), 0, 1);
+      out.ai_replies = ToInt(r.get(), 0, 2);
+    }
+    return out;
+  }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
     return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
@@ -232,6 +283,41 @@ class PgTxn final : public Txn {
     return out;
   }
 
+  std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) override {
+    // A comparison of the leading characters, not LIKE: a '%' or '_' in the prefix means itself.
+    Result r = RunSql("SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created, last_login,"
+                      " tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users"
+                      " WHERE left(device_id, length($1)) = $1 ORDER BY device_id LIMIT $2",
+                      {prefix, limit});
+    std::vector<UserRecord> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(ReadUserRow(r.get(), i));
+    return out;
+  }
+  ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    ErasedDevice out;
+    if (user_id != 0) {
+      for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
+        RunSql(fmt::format("DELETE FROM {} WHERE user_id = $1", table), {user_id});
+      }
+      out.ledger_entries = Count(RunSql("DELETE FROM gem_ledger WHERE user_id = $1", {user_id}));
+      out.account = Changed(RunSql("DELETE FROM users WHERE id = $1", {user_id}));
+    }
+    out.events = Count(RunSql("DELETE FROM events WHERE device_id = $1", {device_id}));
+    RunSql("DELETE FROM event_batches WHERE device_id = $1", {device_id});
+    return out;
+  }
+  void MarkErased(std::string_view id_hash, int64_t at) override {
+    RunSql("INSERT INTO erased_devices (id_hash, erased) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id_hash, at});
+  }
+  bool WasErased(std::string_view id_hash) override {
+    return PQntuples(RunSql("SELECT 1 FROM erased_devices WHERE id_hash = $1", {id_hash}).get()) > 0;
+  }
+  int64_t PurgeEventsBefore(int64_t before) override {
+    int64_t purged = Count(RunSql("DELETE FROM events WHERE received < $1", {before}));
+    RunSql("DELETE FROM event_batches WHERE received < $1", {before});
+    return purged;
+  }
+
  private:
   Result Run(const char* name, std::initializer_list<Param> params) {
     std::vector<const char*> values;
@@ -242,21 +328,53 @@ class PgTxn final : public Txn {
                                 nullptr, 0),
                  name);
   }
+  // A statement run once (the admin tool's and the purge's, not worth preparing).
+  Result RunSql(const std::string& sql, std::initializer_list<Param> params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const Param& p : params) values.push_back(p.text.c_str());
+    return Check(conn_,
+                 PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0),
+                 std::string_view(sql).substr(0, 40));
+  }
+  static int64_t Count(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10); }
   static std::optional<UserRecord> ReadUser(const Result& r) {
     if (PQntuples(r.get()) == 0) return std::nullopt;
-    const PGresult* p = r.get();
+    return ReadUserRow(r.get(), 0);
+  }
+  static UserRecord ReadUserRow(const PGresult* p, int row) {
     UserRecord u;
-    u.id = ToInt(p, 0, 0);
-    u.uid = ToText(p, 0, 1);
-    u.device_id = ToText(p, 0, 2);
-    u.ta_id = ToText(p, 0, 3);
-    u.gem = ToInt(p, 0, 4);
-    u.tz_offset = static_cast<int>(ToInt(p, 0, 5));
-    u.app_id = ToText(p, 0, 6);
-    u.app_version = ToText(p, 0, 7);
-    u.created = ToInt(p, 0, 8);
-    u.last_login = ToInt(p, 0, 9);
+    u.id = ToInt(p, row, 0);
+    u.uid = ToText(p, row, 1);
+    u.device_id = ToText(p, row, 2);
+    u.ta_id = ToText(p, row, 3);
+    u.gem = ToInt(p, row, 4);
+    u.tz_offset = static_cast<int>(ToInt(p, row, 5));
+    u.app_id = ToText(p, row, 6);
+    u.app_version = ToText(p, row, 7);
+    u.created = ToInt(p, row, 8);
+    u.last_login = ToInt(p, row, 9);
+    u.tz_minutes = static_cast<int>(ToInt(p, row, 10));
+    u.tz_changed = ToInt(p, row, 11);
+    u.secret_hash = ToText(p, row, 12);
+    u.secret_used = ToInt(p, row, 13) != 0;
+    u.reward_day = ToInt(p, row, 14);
     return u;
+  }
+  static std::vector<ChatHold> Holds(const Result& r) {
+    std::vector<ChatHold> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      ChatHold h;
+      h.id = ToInt(r.get(), i, 0);
+      h.user_id = ToInt(r.get(), i, 1);
+      h.lite = ToInt(r.get(), i, 2) != 0;
+      h.cost = ToInt(r.get(), i, 3);
+      h.address = ToText(r.get(), i, 4);
+      h.created = ToInt(r.get(), i, 5);
+      out.push_back(std::move(h));
+    }
+    return out;
   }
   static int64_t Scalar(const Result& r) { return PQntuples(r.get()) > 0 ? ToInt(r.get(), 0, 0) : 0; }
   static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }
@@ -270,7 +388,7 @@ PGconn* Connect(const std::string& conninfo) {
     std::string msg = PQerrorMessage(conn);
     while (!msg.empty() && msg.back() == '\n') msg.pop_back();
     PQfinish(conn);
-    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), msg));
+    throw StoreError(fmt::format("postgresql: cannot connect to {}: {}", RedactUrl(conninfo), ScrubSecrets(msg, conninfo)));
   }
   // Notices (e.g. "relation already exists, skipping") are not errors; keep them out of stderr.
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
@@ -286,7 +404,7 @@ void Prepare(PGconn* conn) {
 // Key of the advisory lock that serialises migrations of concurrently starting instances.
 constexpr int64_t kMigrationLock = 0x5301'7a4e;
 
-int Migrate(PGconn* conn, int target) {
+int Migrate(PGconn* conn, int target, bool create) {
   Exec(conn, fmt::format("SELECT pg_advisory_lock({})", kMigrationLock));
   int current = 0;
   try {
@@ -296,6 +414,9 @@ int Migrate(PGconn* conn, int target) {
     Result r = Check(conn, PQexec(conn, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"),
                      "schema version");
     current = static_cast<int>(ToInt(r.get(), 0, 0));
+    if (current == 0 && !create) {
+      throw StoreError("postgresql: the database holds no solvane schema (check --db)");
+    }
     if (current > LatestSchemaVersion()) {
       throw StoreError(fmt::format("postgresql: database schema version {} is newer than this server"
                                    " understands ({}); upgrade the server",
@@ -327,7 +448,7 @@ class PostgresStore final : public Store {
       PGconn* first = conns_.front();
       describe_ = fmt::format("postgresql {}:{}/{}", PQhost(first), PQport(first), PQdb(first));
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
-      version_ = Migrate(first, target);
+      version_ = Migrate(first, target, options.create);
       ready_ = version_ == LatestSchemaVersion();
       if (ready_) {
         for (PGconn* c : conns_) Prepare(c);
@@ -376,6 +497,15 @@ class PostgresStore final : public Store {
   std::string Describe() const override { return describe_; }
   int SchemaVersion() const override { return version_; }
 
+  StoreGauges Gauges() override {
+    StoreGauges g;
+    g.connections = static_cast<int>(conns_.size());
+    g.busy = busy_.load();
+    std::lock_guard lock(mutex_);
+    g.queued = queue_.size();
+    return g;
+  }
+
  private:
   struct Item {
     Work work;
@@ -393,7 +523,10 @@ class PostgresStore final : public Store {
         item = std::move(queue_.front());
         queue_.pop_front();
       }
-      item.done(RunOne(conn, txn, item.work));
+      busy_.fetch_add(1);
+      std::exception_ptr error = RunOne(conn, txn, item.work);
+      busy_.fetch_sub(1);
+      item.done(error);
     }
   }
 
@@ -403,19 +536,33 @@ class PostgresStore final : public Store {
           "postgresql: schema is at version {}, not {}", version_, LatestSchemaVersion())));
     }
     constexpr int kAttempts = 8;
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
+      bool commit_sent = false;
       try {
         EnsureConnected(conn);
         Exec(conn, "BEGIN");
         work(txn);
+        commit_sent = true;
         Exec(conn, "COMMIT");
         return nullptr;
       } catch (const PgError& e) {
+        // A pooled connection the database dropped (a restart, a cut network) is only noticed
+        // when a statement fails. Before COMMIT was sent nothing of the work can have been
+        // committed, so it runs once more on a fresh connection; a connection lost during
+        // COMMIT leaves the outcome unknown and is reported.
+        if (PQstatus(conn) == CONNECTION_BAD) {
+          if (!commit_sent && !reconnected) {
+            reconnected = true;
+            continue;  // EnsureConnected reconnects
+          }
+          return std::current_exception();
+        }
         PQclear(PQexec(conn, "ROLLBACK"));
         if (!IsRetryable(e.sqlstate) || attempt == kAttempts) return std::current_exception();
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
       } catch (...) {
-        PQclear(PQexec(conn, "ROLLBACK"));
+        if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
         return std::current_exception();
       }
     }
@@ -427,7 +574,7 @@ class PostgresStore final : public Store {
     engine::Log::Warning("postgresql: connection lost, reconnecting");
     PQreset(conn);
     if (PQstatus(conn) != CONNECTION_OK) {
-      throw StoreError(fmt::format("postgresql: reconnect failed: {}", PQerrorMessage(conn)));
+      throw StoreError(fmt::format("postgresql: reconnect failed: {}", ScrubSecrets(PQerrorMessage(conn), conninfo_)));
     }
     Prepare(conn);
   }
@@ -441,6 +588,7 @@ class PostgresStore final : public Store {
   std::condition_variable cv_;
   std::deque<Item> queue_;
   bool closing_ = false;
+  std::atomic<int> busy_{0};  // workers inside a transaction
   std::vector<std::thread> workers_;
 };
 

@@ -8,6 +8,7 @@
 #include "server/store/migrations.h"
 #include "server/store/sqlite_wal_vfs.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -109,7 +110,8 @@ void Exec(sqlite3* db, std::string_view sql) {
 }
 
 constexpr const char* kUserColumns =
-    "id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created, last_login";
+    "id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created, last_login,"
+    " tz_minutes, tz_changed, secret_hash, secret_used, reward_day";
 constexpr const char* kLedgerColumns =
     "id, user_id, delta, requested, balance, reason, update_type, report_id, local_day, created";
 constexpr const char* kEventColumns =
@@ -127,6 +129,11 @@ UserRecord ReadUser(const Stmt& s) {
   u.app_version = s.Text(7);
   u.created = s.Int(8);
   u.last_login = s.Int(9);
+  u.tz_minutes = static_cast<int>(s.Int(10));
+  u.tz_changed = s.Int(11);
+  u.secret_hash = s.Text(12);
+  u.secret_used = s.Int(13) != 0;
+  u.reward_day = s.Int(14);
   return u;
 }
 
@@ -138,10 +145,12 @@ class SqliteTxn final : public Txn {
         find_uid_(db, fmt::format("SELECT {} FROM users WHERE uid = ?", kUserColumns)),
         insert_user_(db,
                      "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
-                     " created, last_login) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     " created, last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         update_user_(db,
                      "UPDATE users SET ta_id = ?, gem = ?, tz_offset = ?, app_id = ?, app_version = ?,"
-                     " last_login = ? WHERE id = ?"),
+                     " last_login = ?, tz_minutes = ?, tz_changed = ?, secret_hash = ?, secret_used = ?,"
+                     " reward_day = ? WHERE id = ?"),
         append_ledger_(db,
                        "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
                        " report_id, local_day, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -172,6 +181,20 @@ class SqliteTxn final : public Txn {
                         " VALUES (?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET"
                         " pro_replies = excluded.pro_replies, lite_replies = excluded.lite_replies,"
                         " updated = excluded.updated"),
+        insert_hold_(db, "INSERT INTO chat_holds (user_id, lite, cost, address, created) VALUES (?, ?, ?, ?, ?)"),
+        take_hold_(db,
+                   "DELETE FROM chat_holds WHERE id = ? AND user_id = ?"
+                   " RETURNING id, user_id, lite, cost, address, created"),
+        take_holds_before_(db,
+                           "DELETE FROM chat_holds WHERE user_id = ? AND created < ?"
+                           " RETURNING id, user_id, lite, cost, address, created"),
+        count_holds_(db, "SELECT COUNT(*) FROM chat_holds WHERE user_id = ? AND lite = ?"),
+        add_address_day_(db,
+                         "INSERT INTO address_days (address, utc_day, accounts, welcomed, ai_replies)"
+                         " VALUES (?, ?, ?, ?, ?) ON CONFLICT (address, utc_day) DO UPDATE SET"
+                         " accounts = accounts + excluded.accounts, welcomed = welcomed + excluded.welcomed,"
+                         " ai_replies = ai_replies + excluded.ai_replies"
+                         " RETURNING accounts, welcomed, ai_replies"),
         insert_batch_(db,
                       "INSERT OR IGNORE INTO event_batches (device_id, batch_id, count, received)"
                       " VALUES (?, ?, ?, ?)"),
@@ -190,12 +213,15 @@ class SqliteTxn final : public Txn {
   }
   int64_t InsertUser(const UserRecord& u) override {
     insert_user_.Bind(u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version,
-                      u.created, u.last_login)
+                      u.created, u.last_login, u.tz_minutes, u.tz_changed, u.secret_hash,
+                      u.secret_used ? 1 : 0, u.reward_day)
         .Run();
     return sqlite3_last_insert_rowid(db_);
   }
   void UpdateUser(const UserRecord& u) override {
-    update_user_.Bind(u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.id).Run();
+    update_user_.Bind(u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+                      u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id)
+        .Run();
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
     append_ledger_.Bind(e.user_id, e.delta, e.requested, e.balance, e.reason, e.update_type,
@@ -261,6 +287,32 @@ class SqliteTxn final : public Txn {
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
     set_chat_usage_.Bind(user_id, usage.pro_replies, usage.lite_replies, at).Run();
   }
+  int64_t InsertHold(const ChatHold& h) override {
+    insert_hold_.Bind(h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created).Run();
+    return sqlite3_last_insert_rowid(db_);
+  }
+  std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    std::vector<ChatHold> taken = Holds(take_hold_.Bind(hold_id, user_id));
+    if (taken.empty()) return std::nullopt;
+    return taken.front();
+  }
+  std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    return Holds(take_holds_before_.Bind(user_id, before));
+  }
+  int64_t CountHolds(int64_t user_id, bool lite) override {
+    return ScalarInt(count_holds_.Bind(user_id, lite ? 1 : 0));
+  }
+  AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    add_address_day_.Bind(address, utc_day, add.accounts, add.welcomed, add.ai_replies);
+    AddressDay out;
+    if (add_address_day_.Step()) {
+      out.accounts = add_address_day_.Int(0);
+      out.welcomed = add_address_day_.Int(1);
+      out.ai_replies = add_address_day_.Int(2);
+    }
+    add_address_day_.Run();
+    return out;
+  }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
     insert_batch_.Bind(device_id, batch_id, count, at).Run();
@@ -290,6 +342,46 @@ class SqliteTxn final : public Txn {
     return out;
   }
 
+  std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) override {
+    // A comparison of the leading characters, not LIKE: a '%' or '_' in the prefix means itself.
+    Stmt s(db_, fmt::format("SELECT {} FROM users WHERE substr(device_id, 1, length(?1)) = ?1"
+                            " ORDER BY device_id LIMIT ?2",
+                            kUserColumns));
+    s.Bind(prefix, limit);
+    std::vector<UserRecord> out;
+    while (s.Step()) out.push_back(ReadUser(s));
+    return out;
+  }
+  ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    ErasedDevice out;
+    if (user_id != 0) {
+      for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
+        Stmt(db_, fmt::format("DELETE FROM {} WHERE user_id = ?", table)).Bind(user_id).Run();
+      }
+      Stmt(db_, "DELETE FROM gem_ledger WHERE user_id = ?").Bind(user_id).Run();
+      out.ledger_entries = sqlite3_changes(db_);
+      Stmt(db_, "DELETE FROM users WHERE id = ?").Bind(user_id).Run();
+      out.account = sqlite3_changes(db_) > 0;
+    }
+    Stmt(db_, "DELETE FROM events WHERE device_id = ?").Bind(device_id).Run();
+    out.events = sqlite3_changes(db_);
+    Stmt(db_, "DELETE FROM event_batches WHERE device_id = ?").Bind(device_id).Run();
+    return out;
+  }
+  void MarkErased(std::string_view id_hash, int64_t at) override {
+    Stmt(db_, "INSERT OR IGNORE INTO erased_devices (id_hash, erased) VALUES (?, ?)").Bind(id_hash, at).Run();
+  }
+  bool WasErased(std::string_view id_hash) override {
+    Stmt s(db_, "SELECT 1 FROM erased_devices WHERE id_hash = ?");
+    return Exists(s.Bind(id_hash));
+  }
+  int64_t PurgeEventsBefore(int64_t before) override {
+    Stmt(db_, "DELETE FROM events WHERE received < ?").Bind(before).Run();
+    int64_t purged = sqlite3_changes(db_);
+    Stmt(db_, "DELETE FROM event_batches WHERE received < ?").Bind(before).Run();
+    return purged;
+  }
+
  private:
   std::optional<UserRecord> FindOne(Stmt& s, std::string_view key) {
     s.Bind(key);
@@ -297,6 +389,21 @@ class SqliteTxn final : public Txn {
     if (s.Step()) u = ReadUser(s);
     s.Reset();
     return u;
+  }
+  static std::vector<ChatHold> Holds(Stmt& s) {
+    std::vector<ChatHold> out;
+    while (s.Step()) {
+      ChatHold h;
+      h.id = s.Int(0);
+      h.user_id = s.Int(1);
+      h.lite = s.Int(2) != 0;
+      h.cost = s.Int(3);
+      h.address = s.Text(4);
+      h.created = s.Int(5);
+      out.push_back(std::move(h));
+    }
+    s.Reset();
+    return out;
   }
   static int64_t ScalarInt(Stmt& s) {
     int64_t v = s.Step() ? s.Int(0) : 0;
@@ -312,7 +419,8 @@ class SqliteTxn final : public Txn {
   sqlite3* db_;
   Stmt find_user_, find_uid_, insert_user_, update_user_, append_ledger_, read_ledger_, gift_gems_, set_gift_gems_,
       has_claim_, insert_claim_, ad_rewards_, set_ad_rewards_, has_report_, insert_report_,
-      chat_usage_, set_chat_usage_, insert_batch_, insert_event_, read_events_;
+      chat_usage_, set_chat_usage_, insert_hold_, take_hold_, take_holds_before_, count_holds_,
+      add_address_day_, insert_batch_, insert_event_, read_events_;
 };
 
 int CurrentVersion(sqlite3* db) {
@@ -382,6 +490,9 @@ class SqliteStore final : public Store {
   SqliteStore(std::string path, const StoreOptions& options)
       : path_(std::move(path)), max_batch_(std::max(1, options.max_batch)) {
     std::error_code ec;
+    if (!options.create && !std::filesystem::is_regular_file(path_, ec)) {
+      throw StoreError(fmt::format("sqlite: no database at {} (check --data or --db)", path_));
+    }
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     // The writer's WAL syncs are deferred to the sync thread; the checkpointer's are real.
@@ -469,6 +580,20 @@ class SqliteStore final : public Store {
   std::string Describe() const override { return "sqlite " + path_; }
   int SchemaVersion() const override { return version_; }
 
+  StoreGauges Gauges() override {
+    StoreGauges g;
+    g.connections = 1;
+    g.busy = writing_.load() ? 1 : 0;
+    {
+      std::lock_guard lock(mutex_);
+      g.queued = queue_.size();
+    }
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path_ + "-wal", ec);
+    g.wal_bytes = ec ? 0 : static_cast<int64_t>(size);
+    return g;
+  }
+
  private:
   struct Item {
     Work work;
@@ -494,7 +619,9 @@ class SqliteStore final : public Store {
           queue_.pop_front();
         }
       }
+      writing_.store(true);
       RunBatch(batch);
+      writing_.store(false);
       last_batch = batch.size();
       {
         std::lock_guard lock(sync_mutex_);
@@ -616,6 +743,7 @@ class SqliteStore final : public Store {
   std::condition_variable cv_;
   std::deque<Item> queue_;
   bool closing_ = false;
+  std::atomic<bool> writing_{false};  // a batch is being run and committed
   std::thread writer_;
   int wal_fd_ = -1;
   std::mutex sync_mutex_;
@@ -640,6 +768,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, const StoreOptio
 namespace server {
 
 void BackupSqlite(const std::string& db_path, const std::string& target) {
+  if (target.empty()) throw StoreError("backup: the target file name is empty");
   if (std::filesystem::exists(target)) throw StoreError("backup: " + target + " already exists");
   if (!std::filesystem::exists(db_path)) throw StoreError("backup: no database at " + db_path);
   sqlite3* db = nullptr;
@@ -659,6 +788,58 @@ void BackupSqlite(const std::string& db_path, const std::string& target) {
     throw;
   }
   sqlite3_close_v2(db);
+  if (!std::filesystem::is_regular_file(target)) throw StoreError("backup: no file was written at " + target);
+}
+
+void RestoreSqlite(const std::string& db_path, const std::string& source) {
+  if (source.empty()) throw StoreError("restore: the backup file name is empty");
+  if (!std::filesystem::is_regular_file(source)) throw StoreError("restore: no backup file at " + source);
+  sqlite3* from = nullptr;
+  if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string msg = from ? sqlite3_errmsg(from) : "out of memory";
+    sqlite3_close_v2(from);
+    throw StoreError(fmt::format("restore: cannot open {}: {}", source, msg));
+  }
+  sqlite3* to = nullptr;
+  try {
+    // The backup must be intact and of a schema this server can migrate.
+    int v = 0;
+    try {
+      Stmt check(from, "PRAGMA quick_check");
+      if (!check.Step() || check.Text(0) != "ok") throw StoreError("damaged");
+      check.Reset();
+      Stmt version(from, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+      v = version.Step() ? static_cast<int>(version.Int(0)) : 0;
+      version.Reset();
+    } catch (const StoreError&) {
+      throw StoreError("restore: " + source + " is damaged or not a Solvane database");
+    }
+    if (v < 1) throw StoreError("restore: " + source + " is not a Solvane database");
+    if (v > LatestSchemaVersion()) {
+      throw StoreError(fmt::format("restore: {} has schema version {}, newer than this server understands ({})",
+                                   source, v, LatestSchemaVersion()));
+    }
+    auto parent = std::filesystem::path(db_path).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (sqlite3_open_v2(db_path.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      throw StoreError(fmt::format("restore: cannot open {}: {}", db_path, to ? sqlite3_errmsg(to) : "out of memory"));
+    }
+    sqlite3_busy_timeout(to, 10000);
+    // Page by page into the live file, as one write transaction: a reader sees the old or the
+    // restored database, never a mix.
+    sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
+    if (!copy) throw StoreError(fmt::format("restore: {}", sqlite3_errmsg(to)));
+    int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) throw StoreError(fmt::format("restore: copying into {} failed: {}", db_path, sqlite3_errstr(rc)));
+  } catch (...) {
+    sqlite3_close_v2(from);
+    sqlite3_close_v2(to);
+    throw;
+  }
+  sqlite3_close_v2(from);
+  sqlite3_close_v2(to);
 }
 
 }  // namespace server

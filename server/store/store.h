@@ -30,6 +30,11 @@ struct UserRecord {
   std::string ta_id;
   int64_t gem = 0;
   int tz_offset = 0;         // whole hours east of UTC, as reported at login
+  int tz_minutes = 0;        // the offset local days are counted with, minutes east of UTC
+  int64_t tz_changed = 0;    // unix seconds tz_minutes last moved (0: never)
+  std::string secret_hash;   // hex SHA-256 of the install secret; empty: never issued
+  bool secret_used = false;  // a call came with the secret (until then each login issues a new one)
+  int64_t reward_day = 0;    // the newest local day a reward counted on; days never go back past it
   std::string app_id;
   std::string app_version;
   int64_t created = 0;       // unix seconds
@@ -55,12 +60,29 @@ struct ChatUsage {
   int64_t lite_replies = 0;
 };
 
+// Gems (and a lite reply's place in its run) reserved for one AI reply while the model answers.
+struct ChatHold {
+  int64_t id = 0;
+  int64_t user_id = 0;
+  bool lite = false;
+  int64_t cost = 0;          // gems taken when the hold was made
+  std::string address;       // the client address, for its daily reply count
+  int64_t created = 0;       // unix seconds
+};
+
+// What one client address did on one UTC day.
+struct AddressDay {
+  int64_t accounts = 0;      // new accounts made
+  int64_t welcomed = 0;      // of those, the ones given the welcome balance
+  int64_t ai_replies = 0;    // AI replies reserved (a released reply is taken off again)
+};
+
 struct AnalyticsEvent {
   int64_t id = 0;
   std::string device_id;
   std::string distinct_id;
   std::string batch_id;
-  std::string kind;             // "track" or "user_set"
+  std::string kind;             // "track", "user_set" or "report" (a crash or exception report)
   std::string name;
   std::string time;             // as the app sent it
   std::string properties_json;  // a JSON object
@@ -70,6 +92,13 @@ struct AnalyticsEvent {
 // The primitive operations of one transaction. Valid only inside the work passed to
 // Store::Execute. Every method throws StoreError on a storage failure, which rolls the
 // work back.
+// What erasing a device removed.
+struct ErasedDevice {
+  bool account = false;        // the account and its balance
+  int64_t ledger_entries = 0;  // with its ledger, daily rows, reports, chat usage and holds
+  int64_t events = 0;          // analytics events received from the device
+};
+
 class Txn {
  public:
   virtual ~Txn() = default;
@@ -80,7 +109,7 @@ class Txn {
   virtual std::optional<UserRecord> FindUserByUid(std::string_view uid) = 0;
   // Inserts `u` (its id is ignored) and returns the new id.
   virtual int64_t InsertUser(const UserRecord& u) = 0;
-  // Writes every mutable column (ta_id, gem, tz_offset, app_id, app_version, last_login).
+  // Writes every mutable column (everything but id, uid, device_id and created).
   virtual void UpdateUser(const UserRecord& u) = 0;
 
   virtual int64_t AppendLedger(const LedgerEntry& e) = 0;
@@ -104,18 +133,54 @@ class Txn {
   virtual ChatUsage GetChatUsage(int64_t user_id) = 0;
   virtual void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) = 0;
 
+  // AI reply holds. TakeHold removes the hold of `hold_id` when it belongs to `user_id` and
+  // returns it; TakeHoldsBefore removes (and returns) a user's holds made before `before`.
+  virtual int64_t InsertHold(const ChatHold& h) = 0;
+  virtual std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) = 0;
+  virtual std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) = 0;
+  virtual int64_t CountHolds(int64_t user_id, bool lite) = 0;
+
+  // Adds the given amounts to an address's counters of a UTC day (creating the row) and
+  // returns the totals after the change; the row stays locked until commit where the engine
+  // locks rows.
+  virtual AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) = 0;
+
   // False (and nothing written) when the device already delivered this batch id.
   virtual bool InsertEventBatch(std::string_view device_id, std::string_view batch_id,
                                 int64_t count, int64_t at) = 0;
   virtual void InsertEvent(const AnalyticsEvent& e) = 0;
   // The newest `limit` events of a device, oldest first.
   virtual std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) = 0;
+
+  // Data lifecycle (the admin tool and the retention purge).
+  // Accounts whose device id begins with `prefix`, in device id order, at most `limit`.
+  virtual std::vector<UserRecord> FindUsersByPrefix(std::string_view prefix, int limit) = 0;
+  // Removes the account `user_id` (0: none) with everything kept of it, and every analytics
+  // batch and event of `device_id`.
+  virtual ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) = 0;
+  // Erased devices are remembered by the hash of their id only, so an erased device that logs
+  // in again gets no second welcome.
+  virtual void MarkErased(std::string_view id_hash, int64_t at) = 0;
+  virtual bool WasErased(std::string_view id_hash) = 0;
+  // Deletes the analytics events and batch records received before `before` (unix seconds);
+  // returns the events deleted.
+  virtual int64_t PurgeEventsBefore(int64_t before) = 0;
 };
 
 struct StoreOptions {
   int pool_size = 4;          // PostgreSQL connections (one storage thread each)
   int max_batch = 256;        // SQLite: most works sharing one commit
   int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
+  bool create = true;         // false: refuse a missing SQLite file or a PostgreSQL database
+                              // without the schema, instead of making them (the admin tool)
+};
+
+// What the metrics show of a store's threads and queue.
+struct StoreGauges {
+  int connections = 0;     // database connections (SQLite: the one writer)
+  int busy = 0;            // of those, running a transaction now
+  size_t queued = 0;       // works waiting for a connection
+  int64_t wal_bytes = -1;  // SQLite: size of the write-ahead log; -1 for other engines
 };
 
 class Store {
@@ -139,6 +204,8 @@ class Store {
   // "sqlite /path/file.db" or "postgresql host/db" (never the password).
   virtual std::string Describe() const = 0;
   virtual int SchemaVersion() const = 0;
+  // A snapshot for the metrics; safe from any thread.
+  virtual StoreGauges Gauges() { return {}; }
 
   // Runs `work` and waits for it; rethrows its error. For the admin command line and tests.
   void ExecuteSync(const Work& work);
@@ -148,19 +215,30 @@ class Store {
 //  - "sqlite:///abs/path.db", "sqlite:relative.db" or a plain path: SQLite (WAL, synchronous=FULL);
 //  - "postgresql://..." or "postgres://...": PostgreSQL via libpq (the URL is libpq's);
 //  - empty: SQLite at DATA_DIR/solvane.db.
-// Throws StoreError with a clear message.
+// Anything else (another scheme, libpq's key=value form, control characters) is refused.
+// Throws StoreError with a clear message that shows no credential.
 std::unique_ptr<Store> OpenStore(const std::string& url, const std::string& data_dir,
                                  const StoreOptions& options = {});
 
 // The SQLite file a URL names (same rules as OpenStore), or nothing for PostgreSQL. Throws
-// StoreError for an unknown scheme.
+// StoreError for anything that is neither.
 std::optional<std::string> SqlitePathOf(const std::string& url, const std::string& data_dir);
 
 // Consistent online copy of a SQLite database into `target` (which must not exist yet), while
 // servers keep writing. Throws StoreError.
 void BackupSqlite(const std::string& db_path, const std::string& target);
+// Replaces the SQLite database at `db_path` (made when missing) with the backup `source`, after
+// checking that `source` is an intact Solvane database this server can read. Servers on the
+// database must be stopped first. Throws StoreError saying what is wrong.
+void RestoreSqlite(const std::string& db_path, const std::string& source);
 
-// The URL with any password replaced by "***", for logs.
+// The URL with its password and every query value that may be a credential replaced by "***"
+// (also for libpq key=value text: password values), for logs.
 std::string RedactUrl(const std::string& url);
+// `message` with every credential of `url` (as written or percent-decoded, and the URL itself)
+// replaced, for error texts that may echo the URL (libpq does).
+std::string ScrubSecrets(std::string message, const std::string& url);
+// Throws StoreError (showing no secret) when `url` is not a readable postgresql:// URL.
+void CheckPostgresUrl(const std::string& url);
 
 }  // namespace server

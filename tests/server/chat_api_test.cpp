@@ -2,6 +2,14 @@
 // charging (pro every reply, lite every fifth), refusals, malformed requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
 #include "server/ai/ai_json.h"
 #include "server/support/chat_support.h"
 #include "server/support/json.h"
@@ -166,6 +174,69 @@ TEST_F(ChatApi, MetricsCountRepliesAndGemsCharged) {
                            "solvane_http_requests_total{route=\"ai_chat\",status=\"200\"} 2\n"}) {
     EXPECT_NE(metrics.find(line), std::string::npos) << "missing " << line;
   }
+}
+
+TEST_F(ChatApi, AReplyHoldingLimitedWordsIsWithheldAndNotCharged) {
+  std::string body = Body("Tell me about the stars tonight");
+  HttpResult first = PostChat(*client_, "dev-chat", body);
+  ASSERT_EQ(first.status, 200) << first.body;
+  std::string content = ParseJson(first.body)["choices"][0]["message"]["content"].get<std::string>();
+  std::string words = ParseJson(content)["words"].get<std::string>();
+  ASSERT_GT(words.size(), 6u);
+  EXPECT_EQ(Balance(), 19);
+
+  // The operator limits a phrase of that reply (in upper case: the screen ignores case).
+  std::string phrase = words.substr(0, 6);
+  for (char& c : phrase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto dir = std::filesystem::path(server_.app().config().ContentRoot()) / "Solvane" / "Release";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "limitcontent.json") << nlohmann::json{{"name", "default"}, {"contents", {phrase}},
+                                                             {"replace", "***"}, {"replace_premium", "hidden"}}.dump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the file is looked at once a second
+
+  HttpResult withheld = PostChat(*client_, "dev-chat", body);  // the same conversation, the same reply
+  EXPECT_EQ(withheld.status, 200);
+  auto j = ParseJson(withheld.body);
+  EXPECT_EQ(j["code"], 422) << withheld.body;
+  EXPECT_EQ(j["data"]["gem"], 19);
+  EXPECT_EQ(Balance(), 19) << "the hold was released";
+  std::string metrics = client_->Get("/metrics").body;
+  EXPECT_NE(metrics.find("solvane_ai_replies_total{provider=\"offline\",outcome=\"withheld\"} 1"), std::string::npos)
+      << metrics;
+  auto ledger = Sync<server::LedgerOutcome>([&](auto done) { server_.app().ledger().ReadLedger("dev-chat", 10, done); });
+  int64_t sum = 0;
+  for (const auto& e : ledger.entries) sum += e.delta;
+  EXPECT_EQ(sum, 19);
+}
+
+TEST_F(ChatApi, ARegenerateAvoidsEveryReplyItReplaces) {
+  std::vector<ChatMessage> conversation = {{Role::System, AppPrompt("Luna", "Sam").text},
+                                           {Role::User, WrapAsApp("Sam", "What do you do all night?")}};
+  auto words_of = [](const HttpResult& r) {
+    auto content = ParseJson(r.body)["choices"][0]["message"]["content"].get<std::string>();
+    return std::make_pair(content, ParseJson(content)["words"].get<std::string>());
+  };
+  HttpResult first = PostChat(*client_, "dev-chat", ChatBody(conversation));
+  ASSERT_EQ(first.status, 200) << first.body;
+  auto [content_a, words_a] = words_of(first);
+  EXPECT_EQ(words_of(PostChat(*client_, "dev-chat", ChatBody(conversation))).second, words_a)
+      << "without replaced replies the reply is the same";
+
+  std::vector<std::string> replaced{content_a};
+  std::set<std::string> seen{words_a};
+  for (int i = 0; i < 3; ++i) {
+    auto body = ParseJson(ChatBody(conversation));
+    body["replaced_replies"] = replaced;
+    HttpResult again = PostChat(*client_, "dev-chat", body.dump());
+    ASSERT_EQ(again.status, 200) << again.body;
+    auto [content, words] = words_of(again);
+    EXPECT_TRUE(seen.insert(words).second) << "regenerate " << i << " repeated: " << words;
+    replaced.push_back(content);
+  }
+  EXPECT_EQ(Balance(), 15) << "each regenerate is a reply and costs one";
+  auto bad = ParseJson(ChatBody(conversation));
+  bad["replaced_replies"] = "not a list";
+  EXPECT_EQ(PostChat(*client_, "dev-chat", bad.dump()).status, 400);
 }
 
 }  // namespace

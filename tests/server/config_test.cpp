@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "server/config/config.h"
 #include "server/support/test_server.h"
@@ -79,6 +80,76 @@ TEST(Config, DescriptionRedactsTheDatabasePassword) {
   std::string text = server::DescribeConfig(c);
   EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
   EXPECT_NE(text.find("app:***@db"), std::string::npos) << text;
+}
+
+// Writes `text` to a file and applies it to a fresh configuration.
+ServerConfig FromFile(const TempDir& dir, const std::string& text) {
+  std::string path = dir.File("server.conf");
+  std::ofstream(path) << text;
+  ServerConfig c;
+  server::ApplyConfigFile(c, path);
+  return c;
+}
+
+std::string Uncommented(const std::string& sample) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < sample.size()) {
+    size_t end = sample.find('\n', pos);
+    std::string line = sample.substr(pos, end - pos);
+    pos = end == std::string::npos ? sample.size() : end + 1;
+    // "# key = value" lines become active; the help lines stay comments.
+    if (std::regex_search(line, std::regex("^# [a-z0-9_]+ = "))) line = line.substr(2);
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(Config, TheSampleListsEveryKeyWithItsRealDefault) {
+  TempDir dir;
+  const std::string sample = server::SampleConfig(ServerConfig{});
+  for (const std::string& described : server::ConfigKeys()) {
+    std::string key = described.substr(0, described.find(' '));
+    EXPECT_NE(sample.find("\n# " + key + " = "), std::string::npos) << key << " is missing from\n" << sample;
+  }
+  // Every default printed is a valid value and is the default: the sample with all its keys
+  // made active reads back to the same sample.
+  std::string active = Uncommented(sample);
+  ASSERT_NE(active, sample);
+  EXPECT_EQ(server::SampleConfig(FromFile(dir, active)), sample);
+}
+
+TEST(Config, TheSampleOfAConfigurationReproducesIt) {
+  TempDir dir;
+  ServerConfig c;
+  for (auto [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"listen", "0.0.0.0:9000"}, {"data", "/var/lib/x"}, {"threads", "8"}, {"gift_amounts", "2,5"},
+           {"rate_limit_device", "2.5"}, {"log_level", "warning"}, {"ai_provider", "openai"},
+           {"ai_base_url", "https://models.example/v1"}, {"tts_voices", "Mei=en+f3, Rin=en+f4"}}) {
+    server::ApplySetting(c, key, value, "test");
+  }
+  std::string sample = server::SampleConfig(c);
+  EXPECT_NE(sample.find("\nthreads = 8\n"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("\n# welcome_gems = "), std::string::npos) << sample;
+  EXPECT_EQ(server::SampleConfig(FromFile(dir, sample)), sample);
+  ServerConfig back = FromFile(dir, sample);
+  EXPECT_EQ(back.ListenPort(), 9000);
+  EXPECT_EQ(back.economy.gift_amounts, (std::vector<int64_t>{2, 5}));
+  EXPECT_EQ(back.speech.voices, "Mei=en+f3, Rin=en+f4");
+}
+
+TEST(Config, TheSampleNeverPrintsTheDatabasePassword) {
+  ServerConfig c;
+  c.db = "postgresql://app:hunter2@db/solvane";
+  std::string sample = server::SampleConfig(c);
+  EXPECT_EQ(sample.find("hunter2"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("app:***@db"), std::string::npos) << sample;
+}
+
+TEST(Config, VersionAndSampleAreOptionsOfTheServerNotOfAdmin) {
+  EXPECT_TRUE(server::ParseCommandLine({"--version"}).version);
+  EXPECT_TRUE(server::ParseCommandLine({"--data", "/d", "--sample-config"}).sample_config);
+  EXPECT_THROW(server::ParseCommandLine({"admin", "show", "--version"}), ConfigError);
 }
 
 }  // namespace

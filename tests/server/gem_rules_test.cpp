@@ -232,16 +232,31 @@ TEST_P(GemRules, AdminGrantCreatesTheAccountWithTheWelcomeBalance) {
 
 TEST_P(GemRules, ChatRepliesChargeProEveryReplyAndLiteOncePerFive) {
   Login("dev-chat");
-  auto charge = [&](bool lite) {
-    return Sync<server::ChargeOutcome>([&](auto done) { ledger_->ChargeChatReply("dev-chat", lite, done); });
+  auto reply = [&](bool lite) {
+    auto held = Sync<server::HoldOutcome>([&](auto done) { ledger_->ReserveChatReply({"dev-chat", lite}, done); });
+    EXPECT_TRUE(held.ok()) << held.message;
+    return Sync<server::ChargeOutcome>(
+        [&](auto done) { ledger_->SettleChatReply("dev-chat", held.hold_id, lite, done); });
   };
-  EXPECT_EQ(charge(false).charged, 1);
-  EXPECT_EQ(charge(false).balance, 18);
+  EXPECT_EQ(reply(false).charged, 1);
+  EXPECT_EQ(reply(false).balance, 18);
   std::vector<int64_t> lite;
-  for (int i = 0; i < 11; ++i) lite.push_back(charge(true).charged);
+  for (int i = 0; i < 11; ++i) lite.push_back(reply(true).charged);
   EXPECT_EQ(lite, (std::vector<int64_t>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(charge(true).balance, 15);
+  EXPECT_EQ(reply(true).balance, 15);
   ExpectLedgerExplainsBalance("dev-chat");
+}
+
+TEST_P(GemRules, IdsWithANulByteNeverNameAnotherRecord) {
+  Login("D");
+  GemChangeOutcome spent = Change(std::string("D\0x", 3), -5);
+  EXPECT_FALSE(spent.ok() && spent.changed) << "\"D\\0x\" is not D";
+  GemChangeOutcome a = Change("D", -1, 0, std::string("r\0a", 3));
+  GemChangeOutcome b = Change("D", -1, 0, std::string("r\0b", 3));
+  EXPECT_FALSE(b.duplicate) << "two report ids must not collide";
+  LedgerOutcome l = Ledger("D");
+  EXPECT_EQ(l.user.gem, 20 - (a.changed ? 1 : 0) - (b.changed ? 1 : 0));
+  ExpectLedgerExplainsBalance("D");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GemRules, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);

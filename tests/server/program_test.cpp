@@ -2,8 +2,10 @@
 // line, configuration from a file and the environment, and secrets kept out of the log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "server/store/store.h"
 #include "server/support/http_client.h"
 #include "server/support/json.h"
 #include "server/support/server_process.h"
@@ -37,6 +39,7 @@ TEST(Program, AdminGrantShowLedgerAndEvents) {
     args.insert(args.begin(), {"admin", "--data", data.path()});
     return RunProgram(args);
   };
+  server::OpenStore("", data.path())->Close();  // the database a server made
   RunResult grant = admin({"grant", "dev-admin", "30"});
   ASSERT_EQ(grant.exit_code, 0) << grant.err;
   EXPECT_NE(grant.out.find("gem: 50"), std::string::npos) << grant.out;  // welcome 20 + 30
@@ -94,7 +97,11 @@ TEST(Program, AdminErrorsAreClear) {
       {{"grant", "dev"}, 2, "usage"},
       {{"frobnicate"}, 2, "unknown command"},
       {{}, 2, "missing command"},
+      {{"backup", ""}, 2, "FILE must not be empty"},
+      {{"grant", "", "5"}, 2, "DEVICE_ID must be"},
+      {{"show", std::string("dev\x01")}, 2, "DEVICE_ID must be"},
   };
+  server::OpenStore("", data.path())->Close();  // the database a server made
   for (const Case& c : cases) {
     std::vector<std::string> args = {"admin", "--data", data.path()};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -102,6 +109,22 @@ TEST(Program, AdminErrorsAreClear) {
     EXPECT_EQ(r.exit_code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  EXPECT_EQ(RunProgram({"admin", "--data", data.path(), "show", ""}).exit_code, 2);
+}
+
+TEST(Program, TheAdminToolNeverCreatesADatabase) {
+  TempDir root;
+  std::string mistyped = root.File("sevrer-data");
+  for (const std::vector<std::string>& verb :
+       {std::vector<std::string>{"show", "dev"}, {"grant", "dev", "5"}, {"ledger", "dev"}, {"backup", root.File("b.db")}}) {
+    std::vector<std::string> args = {"admin", "--data", mistyped};
+    args.insert(args.end(), verb.begin(), verb.end());
+    RunResult r = RunProgram(args);
+    EXPECT_EQ(r.exit_code, 1) << verb[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("no database"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(mistyped));
+  EXPECT_FALSE(std::filesystem::exists(root.File("b.db")));
 }
 
 TEST(Program, ConfigurationFileThenEnvironmentThenFlags) {
@@ -155,6 +178,17 @@ TEST(Program, AMisspeltEnvironmentSettingIsNamedInTheLog) {
   ASSERT_TRUE(server.started()) << server.Stderr();
   EXPECT_NE(server.Stderr().find("SOLVANE_SERVER_WELCOM_GEMS: not a server setting"), std::string::npos)
       << server.Stderr();
+}
+
+TEST(Program, DatabaseSettingsThatAreNoUrlNorPathAreRefused) {
+  TempDir data;
+  RunResult r = RunProgram({"--listen", "127.0.0.1:0", "--data", data.path(), "--db",
+                            "host=127.0.0.1 user=solvane password=s3cretpass dbname=solvane"});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("neither a URL nor a file path"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("s3cretpass"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("listening"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(data.path())) << "no SQLite file named after the settings";
 }
 
 TEST(Program, DatabasePasswordNeverReachesTheLog) {

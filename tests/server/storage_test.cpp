@@ -2,6 +2,8 @@
 // newer schema refused), transactions that fail alone inside a shared commit, event batches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <future>
 #include <stdexcept>
 
@@ -42,9 +44,11 @@ TEST_P(Storage, EmptyDatabaseMigratesToTheNewestSchema) {
 }
 
 TEST_P(Storage, DatabaseOfThePreviousSchemaIsMigratedKeepingItsData) {
+  // Version 2: the schema before minute offsets and install secrets, so the migration of the
+  // stored offset is checked too.
   {
-    auto old = Open(StoreOptions{1, 16, server::LatestSchemaVersion() - 1});
-    EXPECT_EQ(old->SchemaVersion(), server::LatestSchemaVersion() - 1);
+    auto old = Open(StoreOptions{1, 16, 2});
+    EXPECT_EQ(old->SchemaVersion(), 2);
     old->Close();
   }
   RawSql(
@@ -68,6 +72,8 @@ TEST_P(Storage, DatabaseOfThePreviousSchemaIsMigratedKeepingItsData) {
   EXPECT_EQ(l.entries[1].report_id, "after-upgrade");
   EXPECT_EQ(l.user.uid, "uid-old");
   EXPECT_EQ(l.user.tz_offset, 2);
+  EXPECT_EQ(l.user.tz_minutes, 120) << "local days keep being counted with the stored offset";
+  EXPECT_TRUE(l.user.secret_hash.empty()) << "an account of an older app has no install secret";
 }
 
 TEST_P(Storage, DatabaseNewerThanTheServerIsRefused) {
@@ -144,12 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Engines, Storage, testing::Values(Engine::Sqlite, Engin
 TEST(StoreUrl, PasswordsAreRedacted) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"postgresql://solvane:s3cret@db.example:5432/app", "postgresql://solvane:***@db.example:5432/app"},
+      {"postgresql://solvane:s3/cret@db.example/app", "postgresql://solvane:***@db.example/app"},
+      {"postgresql://solvane:s3@cr@et@db.example/app", "postgresql://solvane:***@db.example/app"},
       {"postgresql://db.example/app?password=s3cret&sslmode=require",
        "postgresql://db.example/app?password=***&sslmode=require"},
+      {"postgresql://db.example/app?pass%77ord=s3cret", "postgresql://db.example/app?pass%77ord=***"},
       {"host=db password='s3 cret' dbname=app", "host=db password=*** dbname=app"},
+      {"https://models.example/v1?key=s3cret&tenant=s3cret", "https://models.example/v1?key=***&tenant=***"},
+      {"http://127.0.0.1:8000/v1", "http://127.0.0.1:8000/v1"},
       {"sqlite:/var/lib/solvane.db", "sqlite:/var/lib/solvane.db"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(server::RedactUrl(in), out);
+}
+
+// Every refusal and every failure to connect names what is wrong without the password.
+TEST(StoreUrl, BadDatabaseSettingsAreRefusedWithoutShowingASecret) {
+  TempDir dir;
+  const char* const kBad[] = {
+      "host=db.example password=s3cret dbname=app",      // libpq key=value: not a file name
+      "user=solvane password=s3cret",
+      "mysql://solvane:s3cret@db.example/app",           // unknown scheme
+      "postgresql://solvane:s3cret@db.example/app%zz",   // a bad % escape
+      "postgresql://solvane:s3%zzcret@db.example/app",
+      "postgresql://solvane:s3cret@[::1/app",            // a malformed IPv6 host
+      "postgresql://solvane:s3/cret@db.example/app",     // a reserved character in the password
+      "postgresql://solvane:s3@cret@127.0.0.1:1/app",
+      "postgresql://solvane:s3cret@127.0.0.1:1/app",     // nothing listens there
+      "postgresql://solvane:s3%2Fcret@127.0.0.1:1/app",
+      "postgresql://127.0.0.1:1/app?password=s3cret",
+  };
+  for (const char* url : kBad) {
+    SCOPED_TRACE(url);
+    try {
+      server::OpenStore(url, dir.path());
+      ADD_FAILURE() << "opened";
+    } catch (const server::StoreError& e) {
+      std::string what = e.what();
+      for (const char* secret : {"s3cret", "s3/cret", "s3%2Fcret", "s3@cret", "s3%zzcret", "cret"}) {
+        EXPECT_EQ(what.find(secret), std::string::npos) << what;
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no database file was made";
 }
 
 TEST(StoreUrl, UnknownSchemeIsRefused) {

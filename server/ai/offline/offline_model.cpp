@@ -128,7 +128,8 @@ const char* MoodFor(Kind kind, uint64_t variant) {
 
 OfflineModel::OfflineModel(std::shared_ptr<const VoiceLineLibrary> library) : library_(std::move(library)) {}
 
-StructuredReply OfflineModel::Answer(const std::vector<ChatMessage>& messages, ReplyTrace* trace) const {
+StructuredReply OfflineModel::Answer(const std::vector<ChatMessage>& messages, ReplyTrace* trace,
+                                     const std::vector<std::string>& avoid) const {
   // The conversation: prompt, what the player said (and is called), what the character said.
   std::string prompt;
   uint64_t seed = Fnv1a("solvane-offline");
@@ -163,6 +164,7 @@ StructuredReply OfflineModel::Answer(const std::vector<ChatMessage>& messages, R
   for (size_t i = said.size() > kNoRepeatWindow ? said.size() - kNoRepeatWindow : 0; i < said.size(); ++i) {
     recent.insert(Trim(SpokenWords(*said[i])));
   }
+  for (const std::string& replaced : avoid) recent.insert(Trim(SpokenWords(replaced)));
 
   PromptSettings settings = ReadPromptSettings(prompt);
   const CharacterLines* own = Recognise(library_.get(), prompt, settings);

@@ -37,8 +37,11 @@ class OfflineModel {
   // `library` is shared read-only; null means no voice lines at all.
   explicit OfflineModel(std::shared_ptr<const VoiceLineLibrary> library);
 
-  // The reply to `messages` (system prompt, then the conversation as the app sends it).
-  StructuredReply Answer(const std::vector<ChatMessage>& messages, ReplyTrace* trace = nullptr) const;
+  // The reply to `messages` (system prompt, then the conversation as the app sends it). Its
+  // words differ from those of every reply in `avoid` (the replies a regenerate replaces, as
+  // delivered), as they do from the last 10 replies of the conversation.
+  StructuredReply Answer(const std::vector<ChatMessage>& messages, ReplyTrace* trace = nullptr,
+                         const std::vector<std::string>& avoid = {}) const;
 
  private:
   std::shared_ptr<const VoiceLineLibrary> library_;

@@ -145,6 +145,10 @@ int ServerProcess::Terminate() {
   return code;
 }
 
+void ServerProcess::Signal(int signo) {
+  if (pid_ > 0) kill(pid_, signo);
+}
+
 void ServerProcess::Kill() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

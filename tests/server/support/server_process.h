@@ -32,6 +32,8 @@ class ServerProcess {
   const std::string& listening_line() const { return line_; }
   // Sends SIGTERM and waits (15 s at most); returns the exit code, or -1.
   int Terminate();
+  // Sends `signo` (SIGHUP, say) without waiting.
+  void Signal(int signo);
   // Kills the process at once (SIGKILL) and reaps it.
   void Kill();
   // What the process wrote to stderr so far.

@@ -73,6 +73,9 @@ server::ServerConfig TestConfig(const std::string& dir) {
   c.access_log = "off";
   c.rate_limit_device = 0;
   c.rate_limit_address = 0;
+  c.economy.new_accounts_per_address = 0;
+  c.economy.welcomes_per_address = 0;
+  c.economy.ai_replies_per_address = 0;
   c.shutdown_grace_ms = 2000;
   c.threads = 2;
   return c;

@@ -1,0 +1,38 @@
+#pragma once
+// Retention of analytics events: a background thread deletes the events received more than
+// `days` ago, once at start and then every `interval`. Zero days keeps them forever.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "server/ledger/gem_ledger.h"
+
+namespace server {
+
+class EventRetention {
+ public:
+  // `ledger` must outlive this object.
+  EventRetention(GemLedger& ledger, int days, UnixClock clock, std::chrono::milliseconds interval);
+  ~EventRetention();
+  EventRetention(const EventRetention&) = delete;
+  EventRetention& operator=(const EventRetention&) = delete;
+
+  void Start();
+  void Stop();  // idempotent
+  // One purge now; returns the events deleted (-1 when the store failed).
+  int64_t RunOnce();
+
+ private:
+  GemLedger& ledger_;
+  int days_;
+  UnixClock clock_;
+  std::chrono::milliseconds interval_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace server
