@@ -6,6 +6,7 @@
 #include "client/services/web_request.h"
 #include "engine/core/time.h"
 #include "engine/platform/app_info.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 namespace {
@@ -98,6 +99,7 @@ engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string
       .Set("device_id", deviceID)
       .Set("gem", initGems)
       .Set("tz_offset", TzOffsetHours())
+      .Set(std::string(protocol::kTzOffsetMinutes), engine::WallClock::UtcOffsetMinutes())
       .Set("app_id", engine::AppInfo::kIdentifier)
       .Set("app_version", engine::AppInfo::kVersion);
   RequestResponse r = co_await PostRequest(GetUrl(RequestUrl::Login), std::move(body));

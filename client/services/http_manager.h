@@ -63,9 +63,11 @@ class HttpManager : public SingletonClass<HttpManager> {
   // Parses a reply body (see ParseRequestResponse). Never throws.
   RequestResponse ParseResponse(const std::string& response) const;
 
-  // POST "/api/v1/users/login" with {"ta_id", "device_id", "gem", "tz_offset", "app_id",
-  // "app_version"}; "tz_offset" is the whole-hour part of the zone's standard offset
-  // (+5:30 sends 5, -3:30 sends -3). On a successful envelope a missing "uid", "ta_id",
+  // POST "/api/v1/users/login" with {"ta_id", "device_id", "gem", "tz_offset",
+  // "tz_offset_minutes", "app_id", "app_version"}; "tz_offset" is the whole-hour part of the
+  // zone's standard offset (+5:30 sends 5, -3:30 sends -3), "tz_offset_minutes" the offset in
+  // force now, summer time included (+5:30 sends 330, Berlin in July 120), so a server that
+  // knows it turns the day at the player's real midnight; older servers ignore it. On a successful envelope a missing "uid", "ta_id",
   // "device_id" or "gem" fails the task with BackendFormatError.
   engine::Task<LoginResponse> Login(std::string deviceID, std::string taID, int initGems);
 
