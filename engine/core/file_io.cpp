@@ -38,13 +38,13 @@ bool SyncFolder(const std::string& folder) {
   return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, unsigned mode) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   std::string temp = fmt::format("{}.tmp-{}-{}", path, getpid(), counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
     if (error) *error = fmt::format("cannot write {}: {}", temp, std::strerror(errno));
     return false;

@@ -13,8 +13,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder, so after a crash readers see the old content or the new,
 // never a part. Missing folders are created. False with `error` set on failure (the
-// temporary file is removed and `path` is untouched).
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// temporary file is removed and `path` is untouched). `mode` is the new file's permission
+// bits (0600 for a file only this app may read).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         unsigned mode = 0644);
 
 // Flushes a folder's entries (a rename or a new file in it) to disk.
 bool SyncFolder(const std::string& folder);
