@@ -65,8 +65,10 @@ void RecordComplete(const BundleLocator& where, const PackageContents& contents)
   const std::string current = ManifestFileName(where.package, version);
   for (const auto& e : fs::directory_iterator(where.cacheFolder, ec)) {
     std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind(manifestPrefix, 0) == 0 && name.size() > 5 &&
-        name.compare(name.size() - 5, 5, ".json") == 0 && name != current) {
+    const bool manifest = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+    const bool hash = name.size() > 12 && name.compare(name.size() - 12, 12, ".json.sha256") == 0;
+    if (e.is_regular_file(ec) && name.rfind(manifestPrefix, 0) == 0 && (manifest || hash) && name != current &&
+        name != current + ".sha256") {
       fs::remove(e.path(), ec);
     }
   }

@@ -24,6 +24,7 @@
 #include "client/core/startup/loading_ui_ctl.h"
 #include "client/core/startup/package_update.h"
 #include "client/core/startup/root_init.h"
+#include "client/core/startup/store_notice_relay.h"
 #include "client/services/http_manager.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
@@ -37,6 +38,7 @@
 #include "engine/app/application.h"
 #include "engine/assets/package_system.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/scene/scene.h"
 #include "engine/sdk/analytics.h"
 #include "engine/ui/component_registry.h"
@@ -101,6 +103,10 @@ void LogStartupEvent(const std::string& name, const std::string& key, const std:
 
 void InstallStartupSteps() {
   LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
+  StartStoreNoticeRelay([](const std::string& text) {
+    if (UiManager::Exists()) HintUiCtl::Open(text);
+    else engine::StoreNotices::Add(text);  // before the window root: shown on a later check
+  });
   LoadingUiCtl::LogEvent = LogStartupEvent;
   LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
   // A new name goes into the AI characters' prompts.

@@ -328,3 +328,31 @@ TEST_F(PackageUpdate, DestroyingADownloaderMidwayStopsItQuietly) {
   EXPECT_EQ(http.Pending(), 0u);
   for (const auto& f : FileNames(cache / "bundles")) ADD_FAILURE() << "left in the cache: " << f;
 }
+
+// One changed byte in a cached manifest still parses, and would name an asset that does not
+// exist on every start: the manifest is checked against the hash recorded when it arrived,
+// kept aside and fetched again.
+TEST_F(PackageUpdate, ACachedManifestWithAChangedByteIsFetchedAgain) {
+  UpdateRun first = Update(StartRemote());
+  ASSERT_TRUE(first.manifest.ok) << first.manifest.error;
+  const fs::path manifest = cache / ("HotFixPackage_" + first.version.version + ".json");
+  std::string text = ReadFile(manifest);
+  size_t at = text.find("RoleConfig");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 9] ^= 0x02;  // "RoleConfig" → "RoleConfie": still valid JSON
+  WriteFile(manifest, text);
+  server->ClearRequests();
+
+  AssetPackage& p = StartRemote();
+  UpdateRun run = Update(p);
+  ASSERT_TRUE(run.manifest.ok) << run.manifest.error;
+  EXPECT_EQ(CountOf(server->Requests(), "HotFixPackage_" + first.version.version + ".json"), 1);
+  EXPECT_EQ(Text(p, "RoleConfig"), R"([{"Name":"Amy"}])");
+  EXPECT_EQ(ReadFile(fs::path(manifest.string() + ".unreadable")), text) << "the damaged copy is kept";
+  EXPECT_NE(ReadFile(manifest), text);
+
+  // Healthy again: the next start reads it from the cache.
+  server->ClearRequests();
+  Update(StartRemote());
+  EXPECT_EQ(server->Requests(), std::vector<std::string>{"HotFixPackage.version"});
+}
