@@ -212,7 +212,7 @@ engine::Task<GemReportOutbox::Attempt> GemReportOutbox::SendOne(GemReport report
   if (report.update_type != 0) body.Set("update_type", report.update_type);
   body.Set("report_id", report.report_id);
   HttpManager& http = HttpManager::Instance();
-  JsonCallResult result = co_await http.SendJson("PUT", http.GetUrl(RequestUrl::CommonConsume), std::move(body));
+  JsonCallResult result = co_await http.SendJson("PUT", http.GetUrl(RequestUrl::CommonConsume), std::move(body), true);
   DebugUtil::Log(result.Response.Success ? "通知服务器消耗金币成功" : "通知服务器消耗金币失败");
 
   Answer answer = Judge(result);

@@ -1,11 +1,14 @@
 #include "client/services/http_manager.h"
 
+#include <regex>
+
 #include "client/core/debug_util.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/web_request.h"
 #include "engine/core/time.h"
 #include "engine/platform/app_info.h"
+#include "engine/sdk/analytics.h"
 #include "protocol/backend_api.h"
 
 namespace solvane {
@@ -15,6 +18,13 @@ constexpr const char* kAppIdHeader = "X-Chat-AppId";
 
 // The whole-hour part of the zone's standard offset (+5:30 → 5, -3:30 → -3).
 int TzOffsetHours() { return engine::WallClock::StandardOffsetMinutes() / 60; }
+
+// A reply as the debug log may show it: the per-install secret's value is left out.
+std::string WithoutSecret(const std::string& body) {
+  if (body.find(protocol::kInstallSecret) == std::string::npos) return body;
+  static const std::regex secret(R"re(("install_secret"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+  return std::regex_replace(body, secret, "$1\"(secret)\"");
+}
 
 engine::HttpRequest GetRequest(const std::string& url) {
   engine::HttpRequest req;
@@ -53,7 +63,13 @@ RequestResponse HttpManager::ParseResponse(const std::string& response) const {
   return ParseRequestResponse(response);
 }
 
-engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::string url, JsonParams param) {
+void HttpManager::AddInstallSecret(engine::HttpHeaders& headers) {
+  const std::string& secret = engine::Analytics::InstallSecret();
+  if (!secret.empty()) headers.emplace_back(std::string(protocol::kInstallSecretHeader), secret);
+}
+
+engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::string url, JsonParams param,
+                                                   bool withInstallSecret) {
   std::string body = param.Dump();
   DebugUtil::Log("后端请求参数：" + body);
   engine::HttpResponse r;
@@ -64,6 +80,7 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
     req.method = std::move(method);
     req.url = std::move(url);
     req.headers = {{"Content-Type", "application/json"}, {kAppIdHeader, _appId}};
+    if (withInstallSecret) AddInstallSecret(req.headers);
     req.body = std::move(body);
     req.timeoutSeconds = kTimeoutSeconds;
     r = co_await SendWebRequest(std::move(req));
@@ -72,7 +89,7 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
   out.Delivered = r.status != 0;
   out.Status = r.status;
   if (r.success) {
-    DebugUtil::Log("后端回调参数：" + r.body);
+    DebugUtil::Log("后端回调参数：" + WithoutSecret(r.body));
     out.Response = ParseResponse(r.body);
   } else {
     DebugUtil::Log("后端请求失败：" + r.error);

@@ -25,6 +25,7 @@
 #include "client/services/request_response.h"
 #include "client/services/request_url.h"
 #include "client/services/server_config.h"
+#include "engine/net/http_types.h"
 #include "engine/task/task.h"
 
 namespace solvane {
@@ -58,7 +59,12 @@ class HttpManager : public SingletonClass<HttpManager> {
   engine::Task<RequestResponse> PostRequest(std::string url, JsonParams param);
   engine::Task<RequestResponse> PutRequest(std::string url, JsonParams param);
   // The same call, also telling whether and how the server answered.
-  engine::Task<JsonCallResult> SendJson(std::string method, std::string url, JsonParams param);
+  // `withInstallSecret` adds the per-install secret header (gem calls) once the app has one.
+  engine::Task<JsonCallResult> SendJson(std::string method, std::string url, JsonParams param,
+                                        bool withInstallSecret = false);
+  // Adds "X-Chat-Secret" with the per-install secret the login stored, when there is one
+  // (gem and AI calls). The value is never logged.
+  static void AddInstallSecret(engine::HttpHeaders& headers);
 
   // Parses a reply body (see ParseRequestResponse). Never throws.
   RequestResponse ParseResponse(const std::string& response) const;

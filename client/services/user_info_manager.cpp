@@ -164,6 +164,8 @@ engine::Task<void> UserInfoManager::RequestLoginTask() {
     DebugUtil::LogError("登陆失败:" + r.Message.value_or(""));
     co_return;
   }
+  // Issued once, at the account's first login: kept with the ids for the gem and AI calls.
+  if (!r.InstallSecret.empty()) engine::Analytics::SetInstallSecret(r.InstallSecret);
   // Reports still waiting (the server could not take them before the login) are added on
   // top; they are sent right after.
   SetGem(ClampToInt(int64_t{r.UserInfo.Gem} + GemReportOutbox::Instance().PendingDelta()));
