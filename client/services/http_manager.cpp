@@ -97,6 +97,10 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
     out.Response.Message = r.error;
   }
   out.Body = std::move(r.body);
+  if (out.Delivered && out.Response.Success && OnBackendAnswered) {
+    auto hook = OnBackendAnswered;  // the hook may log in, which calls here again
+    hook();
+  }
   co_return out;
 }
 

@@ -16,6 +16,7 @@
 // Diagnostic lines (debug log): "后端请求参数：" + request JSON before every JSON call,
 // "后端回调参数：" + reply text after a call the engine reports successful, "后端请求失败：" +
 // the engine's error text otherwise.
+#include <functional>
 #include <string>
 
 #include "client/core/singleton.h"
@@ -65,6 +66,10 @@ class HttpManager : public SingletonClass<HttpManager> {
   // Adds "X-Chat-Secret" with the per-install secret the login stored, when there is one
   // (gem and AI calls). The value is never logged.
   static void AddInstallSecret(engine::HttpHeaders& headers);
+
+  // Called after a JSON call the backend answered with success: the network works (a failed
+  // login uses it to try again). Main thread.
+  std::function<void()> OnBackendAnswered;
 
   // Parses a reply body (see ParseRequestResponse). Never throws.
   RequestResponse ParseResponse(const std::string& response) const;
