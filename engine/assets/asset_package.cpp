@@ -114,6 +114,13 @@ const std::string& AssetPackage::Name() const { return state_->name; }
 bool AssetPackage::IsInitialized() const { return state_->initialized; }
 PackageMode AssetPackage::Mode() const { return state_->settings.mode; }
 
+std::string AssetPackage::CompleteVersion() const {
+  if (!state_->initialized) return {};
+  if (state_->settings.mode == PackageMode::Simulated) return "simulated";
+  if (state_->settings.mode == PackageMode::Offline) return ActiveVersion();
+  return state_->complete ? state_->complete->manifest.version : std::string();
+}
+
 std::string AssetPackage::ActiveVersion() const {
   if (!state_->initialized) return {};
   if (state_->settings.mode == PackageMode::Simulated) return "simulated";

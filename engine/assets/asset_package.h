@@ -115,6 +115,9 @@ class AssetPackage {
 
   // The version loads use; empty before any (Simulated: "simulated").
   std::string ActiveVersion() const;
+  // The last version whose every bundle is on the device; empty when none is yet (Simulated:
+  // "simulated"; Offline: the built-in version).
+  std::string CompleteVersion() const;
 
   // A downloader for the bundles of the active version that the cache lacks or holds
   // damaged, as found by the last FetchManifest. Empty (nothing to fetch) outside Remote

@@ -109,6 +109,10 @@ void InstallStartupSteps() {
   });
   LoadingUiCtl::LogEvent = LogStartupEvent;
   LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
+  LoadingUiCtl::HasCompleteContent = [] {
+    engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
+    return p && !p->CompleteVersion().empty();
+  };
   // A new name goes into the AI characters' prompts.
   StarterUiCtl::OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
   LoadingUiCtl::OpenFirstScreen = [] {

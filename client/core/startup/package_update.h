@@ -6,6 +6,10 @@
 
 #include "engine/task/task.h"
 
+namespace engine {
+class AssetPackage;
+}
+
 namespace solvane {
 
 class LoadingUiCtl;
@@ -15,8 +19,12 @@ std::string RootURL();
 // The per-app folder of the release root for a package identifier ("Android-1.3.1" for ours).
 std::string PerAppFolder(const std::string& packageIdentifier);
 
-// The whole update routine; sets the window's `_isCompleteUpdateCatalog` and `_checkedUpdate`
-// as it ends, whatever happened.
+// The whole update routine; sets the window's `_isCompleteUpdateCatalog` as it ends, whatever
+// happened, and `_checkedUpdate` only when the newest version is now fully on the device
+// (or nothing needed downloading); otherwise `_failure` says in plain words what failed. A
+// second run (a retry) reuses the package the first one set up.
 engine::Task<void> UpdateCatalog(LoadingUiCtl& window);
+// The version, manifest and download steps on a package already set up.
+engine::Task<void> UpdateInitializedCatalog(LoadingUiCtl& window, engine::AssetPackage& package);
 
 }  // namespace solvane
