@@ -90,6 +90,13 @@ void LoadingUiCtl::Retry() {
   _retryByPlayer = true;
 }
 
+void LoadingUiCtl::StopOnLoadFailure(const std::string& sentence, const std::string& detail) {
+  engine::Log::Error("start-up stopped: {}", detail);
+  Event("LoadingStepFailed", "error", detail.substr(0, 200));
+  ShowFailure(sentence + " Please restart the app.");
+  _stoppedOnLoad = true;
+}
+
 void LoadingUiCtl::ShowFailure(const std::string& text) {
   UiUtil::SetText(&node(), "FailureText", text);
   UiUtil::SetActive(&node(), "FailureText", !text.empty());
@@ -158,8 +165,14 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   if (!UserDataManager::LoadLocalData()) UserDataManager::CheckSave();
   if (auto notice = UserDataManager::TakeRecoveryNotice(); notice && ShowHint) ShowHint(*notice);
   ShopManager::Instance().Init();
-  co_await ShopManager::Instance().LoadShopGoodsAsync();
+  std::string failed;
+  try {
+    co_await ShopManager::Instance().LoadShopGoodsAsync();
+  } catch (const std::exception& e) {
+    failed = std::string("the shop settings could not be loaded: ") + e.what();
+  }
   if (!self) co_return;
+  if (!failed.empty()) co_return StopOnLoadFailure("The shop settings could not be loaded.", failed);
 
   // The version check.
   const PremiumConfig& pc = ShopManager::Instance().PremiumConfigs;
@@ -174,8 +187,13 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   }
 
   // Phase three: every manager, strictly in order.
-  if (InitManagers) co_await InitManagers();
+  try {
+    if (InitManagers) co_await InitManagers();
+  } catch (const std::exception& e) {
+    failed = e.what();
+  }
   if (!self) co_return;
+  if (!failed.empty()) co_return StopOnLoadFailure("The app's content could not be loaded.", failed);
   LoadMain();
   _finished = true;
 }

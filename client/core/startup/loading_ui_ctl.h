@@ -10,8 +10,8 @@
 // offers "RetryButton"; it also tries again by itself (after 5 s, doubling to 1 min, and at
 // once when the app regains focus) until the update succeeds. A returning player whose
 // update fails starts on the complete earlier version. Two dead ends remain: a newer version
-// in the store (the upgrade window), and an exception escaping an awaited load (logged and
-// named on the screen; the window stays).
+// in the store (the upgrade window), and a start-up load that fails (the shop settings, a
+// manager's configuration: logged, and named on the screen in plain words; the window stays).
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +72,8 @@ class LoadingUiCtl : public UiController {
   // The Retry button: tries the update again now.
   void Retry();
   bool Finished() const { return _finished; }
+  // A start-up load failed (named on the screen in "FailureText").
+  bool StoppedOnLoadFailure() const { return _stoppedOnLoad; }
 
   // Download callbacks (the package updater calls them).
   void OnStartDownloadFileFunction(const std::string& filename, int64_t sizebytes);
@@ -83,9 +85,12 @@ class LoadingUiCtl : public UiController {
  private:
   engine::Handle<ProgressViewController> _progressViewController;
   void ShowFailure(const std::string& text);
+  // A load of start-up failed: logged with `detail`, the screen says `sentence`.
+  void StopOnLoadFailure(const std::string& sentence, const std::string& detail);
 
   bool _stoppedOnNetwork = false;
   bool _retryNow = false;
+  bool _stoppedOnLoad = false;
   bool _retryByPlayer = false;
   bool _analyticsUp = false;
   double _retryAt = 0;  // real time of the next attempt by itself
