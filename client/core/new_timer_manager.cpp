@@ -121,6 +121,8 @@ void NewTimerManager::RegisterTimer(std::shared_ptr<GameTimer> timer) {
   timer->TaskState = GameTimerState::Ready;
   _timerList.push_back(timer);
   _allTimer[timer->TaskId] = timer;
+  // This tick visits for sure, so the new timer starts now and counts every later second.
+  _interval = std::max(_interval, 0.02f);
   Tick();
 }
 

@@ -66,6 +66,8 @@ class NewTimerManager : public SingletonComponent<NewTimerManager> {
   // The same id replaces the earlier moment; RemoveTimer(id) cancels it.
   void RegisterAt(const std::string& timerId, engine::WallClock::TimePoint end, std::function<void()> timeOver);
   bool HasMoment(const std::string& timerId) const { return _moments.count(timerId) > 0; }
+  // True while any moment waits (a character's return online, for instance).
+  bool HasMoments() const { return !_moments.empty(); }
 
   // One tick: measures its own wall-clock dt.
   void Tick();

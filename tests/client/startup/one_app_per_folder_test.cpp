@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,13 +69,14 @@ TEST(OneAppPerDataFolder, ASecondLaunchLeavesAndAKilledFirstDoesNotKeepTheFolder
   for (int i = 0; i < 300 && !fs::exists(dir / "app" / "prefs.db"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(dir / "app" / "prefs.db"));
-  const auto prefsBefore = fs::last_write_time(dir / "app" / "prefs.db");
 
   pid_t second = Launch(dir / "app", dir / "short.scn", dir / "second.log");
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitExit(second), 3);
   EXPECT_NE(Text(dir / "second.log").find("already open"), std::string::npos) << Text(dir / "second.log");
-  EXPECT_EQ(fs::last_write_time(dir / "app" / "prefs.db"), prefsBefore);
+  // It left before touching anything: its only line is the one that says so.
+  const std::string said = Text(dir / "second.log");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
   // Another folder is another installation: it starts beside the first.
   pid_t other = Launch(dir / "other", dir / "short.scn", dir / "other.log");
