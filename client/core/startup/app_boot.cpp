@@ -47,6 +47,9 @@ namespace solvane {
 
 namespace {
 
+// Starts the app again in this process (the content fall-back uses it).
+std::function<void()> RestartHook;
+
 // A tab page whose screen is not built yet: it shows its title.
 class TitlePageCtl : public UiController {};
 
@@ -109,6 +112,14 @@ void InstallStartupSteps() {
   });
   LoadingUiCtl::LogEvent = LogStartupEvent;
   LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
+  LoadingUiCtl::OnStarted = [] {
+    if (engine::AssetPackage* p = engine::PackageSystem::DefaultPackage()) p->RecordStarted();
+  };
+  LoadingUiCtl::FallBackToStartedContent = [] {
+    if (!FallBackToStartedContent()) return false;
+    if (RestartHook) RestartHook();
+    return true;
+  };
   LoadingUiCtl::HasCompleteContent = [] {
     engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
     return p && !p->CompleteVersion().empty();
@@ -171,6 +182,7 @@ engine::Node* FindWindowNode(std::string_view name) {
 }  // namespace
 
 void BootApp(engine::Application& app) {
+  RestartHook = [&app] { app.Restart(); };
   RegisterWindows();
   RegisterLayoutComponents();
   InstallStartupSteps();

@@ -29,6 +29,8 @@ std::function<void(const std::string&, const std::string&, const std::string&)> 
 std::function<void()> LoadingUiCtl::OpenFirstScreen;
 std::function<void()> LoadingUiCtl::LogEventManagerInit;
 std::function<bool()> LoadingUiCtl::HasCompleteContent;
+std::function<void()> LoadingUiCtl::OnStarted;
+std::function<bool()> LoadingUiCtl::FallBackToStartedContent;
 std::string ForceUpgradeUiCtl::UpgradeUrl;
 
 namespace {
@@ -93,6 +95,11 @@ void LoadingUiCtl::Retry() {
 void LoadingUiCtl::StopOnLoadFailure(const std::string& sentence, const std::string& detail) {
   engine::Log::Error("start-up stopped: {}", detail);
   Event("LoadingStepFailed", "error", detail.substr(0, 200));
+  // The newest content may be what fails: go back to the version that started last time.
+  if (FallBackToStartedContent && FallBackToStartedContent()) {
+    ShowFailure("Starting again on the content that worked before…");
+    return;
+  }
   ShowFailure(sentence + " Please restart the app.");
   _stoppedOnLoad = true;
 }
@@ -194,6 +201,7 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   }
   if (!self) co_return;
   if (!failed.empty()) co_return StopOnLoadFailure("The app's content could not be loaded.", failed);
+  if (OnStarted) OnStarted();
   LoadMain();
   _finished = true;
 }

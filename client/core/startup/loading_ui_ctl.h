@@ -42,6 +42,12 @@ class LoadingUiCtl : public UiController {
   // Whether a version of the content is fully on the device (a returning player can start on
   // it when the update fails). Installed by the content-package wiring; empty: yes.
   static std::function<bool()> HasCompleteContent;
+  // Start-up reached the main scene on the content in use (the package records the version).
+  static std::function<void()> OnStarted;
+  // A start-up load failed: when an earlier version of the content that started is still on
+  // the device, this sets it up for the next start and restarts the app (true); false when
+  // there is none to go back to. Installed by the content-package wiring.
+  static std::function<bool()> FallBackToStartedContent;
   // Opens onboarding or the main screen once the main scene is loaded.
   static std::function<void()> OpenFirstScreen;
 

@@ -14,8 +14,21 @@
 #include "engine/assets/package_system.h"
 #include "engine/core/log.h"
 #include "engine/platform/app_info.h"
+#include "engine/prefs/prefs.h"
 
 namespace solvane {
+
+bool FallBackToStartedContent() {
+  engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
+  if (!p) return false;
+  const std::string active = p->ActiveVersion(), started = p->StartedVersion();
+  if (started.empty() || started == active) return false;
+  auto& prefs = engine::Prefs::Instance();
+  prefs.SetString(kRefusedContentVersionKey, active);
+  prefs.Save();
+  engine::Log::Error("content version {} failed to start; the app starts again on version {}", active, started);
+  return true;
+}
 
 std::string RootURL() { return AppConfig::Current().ContentBaseUrl + "Solvane/Release/"; }
 
@@ -111,7 +124,17 @@ engine::Task<void> UpdateInitializedCatalog(LoadingUiCtl& w, engine::AssetPackag
   Event("HotfixUpdateVersionSuccess");
   engine::Log::Info("Updated package Version : {}", version.version);
 
-  engine::PackageStatus manifest = co_await package.FetchManifest(version.version, 15);
+  // A version that failed to start on this device is not taken up again; the one that
+  // started before is, until the server offers a newer one.
+  std::string wanted = version.version;
+  if (wanted == engine::Prefs::Instance().GetString(kRefusedContentVersionKey)) {
+    std::string started = package.StartedVersion();
+    if (!started.empty() && started != wanted) {
+      engine::Log::Warning("content version {} failed to start here before; starting on {}", wanted, started);
+      wanted = started;
+    }
+  }
+  engine::PackageStatus manifest = co_await package.FetchManifest(wanted, 15);
   if (!self) co_return;
   if (!manifest) {
     engine::Log::Error("{}", manifest.error);

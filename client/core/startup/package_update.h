@@ -14,6 +14,14 @@ namespace solvane {
 
 class LoadingUiCtl;
 
+// The preference naming a content version that failed to start on this device.
+inline constexpr const char* kRefusedContentVersionKey = "ContentVersionRefused";
+
+// When the content in use is not the version that started last time (still kept in the
+// cache), records it as refused so the next start-up goes back to the started one, and
+// returns true; false when there is nothing to go back to.
+bool FallBackToStartedContent();
+
 // The release root on the content server: the content base URL + "Solvane/Release/".
 std::string RootURL();
 // The per-app folder of the release root for a package identifier ("Android-1.3.1" for ours).
