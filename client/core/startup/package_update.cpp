@@ -18,6 +18,14 @@
 
 namespace solvane {
 
+std::string ContentVersionToTake(engine::AssetPackage& package, const std::string& newest) {
+  if (newest != engine::Prefs::Instance().GetString(kRefusedContentVersionKey)) return newest;
+  std::string started = package.StartedVersion();
+  if (started.empty() || started == newest) return newest;
+  engine::Log::Warning("content version {} failed to start here before; starting on {}", newest, started);
+  return started;
+}
+
 bool FallBackToStartedContent() {
   engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
   if (!p) return false;
@@ -124,16 +132,7 @@ engine::Task<void> UpdateInitializedCatalog(LoadingUiCtl& w, engine::AssetPackag
   Event("HotfixUpdateVersionSuccess");
   engine::Log::Info("Updated package Version : {}", version.version);
 
-  // A version that failed to start on this device is not taken up again; the one that
-  // started before is, until the server offers a newer one.
-  std::string wanted = version.version;
-  if (wanted == engine::Prefs::Instance().GetString(kRefusedContentVersionKey)) {
-    std::string started = package.StartedVersion();
-    if (!started.empty() && started != wanted) {
-      engine::Log::Warning("content version {} failed to start here before; starting on {}", wanted, started);
-      wanted = started;
-    }
-  }
+  const std::string wanted = ContentVersionToTake(package, version.version);
   engine::PackageStatus manifest = co_await package.FetchManifest(wanted, 15);
   if (!self) co_return;
   if (!manifest) {

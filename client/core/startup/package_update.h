@@ -21,6 +21,9 @@ inline constexpr const char* kRefusedContentVersionKey = "ContentVersionRefused"
 // cache), records it as refused so the next start-up goes back to the started one, and
 // returns true; false when there is nothing to go back to.
 bool FallBackToStartedContent();
+// The version the update takes up when the server's newest is `newest`: the newest, unless it
+// failed to start on this device and the version that started before is still here.
+std::string ContentVersionToTake(engine::AssetPackage& package, const std::string& newest);
 
 // The release root on the content server: the content base URL + "Solvane/Release/".
 std::string RootURL();
