@@ -1,4 +1,6 @@
 // solvane: the app. See `solvane --help` and README.md.
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "client/core/app_config.h"
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
       break;
     case engine::FolderLock::Outcome::HeldByAnother:
       std::fprintf(stderr, "solvane: the app is already open (data folder %s); this one leaves.\n", folder.c_str());
+      if (!options.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Solvane", "Solvane is already open.", nullptr);
       return 3;
     case engine::FolderLock::Outcome::Failed:
       engine::Log::Warning("the data folder cannot be locked ({}); going on without the lock", error);
