@@ -10,6 +10,7 @@
 #include "client/services/http_manager.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/unique_id.h"
 #include "engine/task/tasks.h"
@@ -129,6 +130,8 @@ void GemReportOutbox::Reload() {
     engine::Log::Error("preference {} holds unreadable gem reports; kept under {}{} and not sent", kPrefKey, kPrefKey,
                        kUnreadableSuffix);
     prefs.SetString(std::string(kPrefKey) + kUnreadableSuffix, text);
+    engine::StoreNotices::Add(
+        "Some gem changes waiting to reach the server could not be read. A copy was kept for support.");
     prefs.DeleteKey(kPrefKey);
     prefs.Save();
     _pending.clear();

@@ -11,6 +11,7 @@
 #include "client/services/gem_report_outbox.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
+#include "engine/core/store_notices.h"
 #include "services_fixture.h"
 
 using namespace solvane;
@@ -318,7 +319,9 @@ TEST_F(GemsTest, ReportsOfADeviceThatHasNotLoggedInWaitForTheLogin) {
 
 TEST_F(GemsTest, AnUnreadableStoredOutboxIsKeptAsideNotSent) {
   engine::Prefs::Instance().SetString(GemReportOutbox::kPrefKey, "[{\"gem\":\"x\"}]");
+  engine::StoreNotices::TakeAll();
   outbox().Reload();
+  EXPECT_EQ(engine::StoreNotices::TakeAll().size(), 1u) << "the player is told";
   EXPECT_TRUE(outbox().Pending().empty());
   EXPECT_EQ(engine::Prefs::Instance().GetString(std::string(GemReportOutbox::kPrefKey) + "_Unreadable"),
             "[{\"gem\":\"x\"}]");
