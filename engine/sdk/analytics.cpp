@@ -102,20 +102,27 @@ std::optional<Identity> ParseIdentity(const std::string& text) {
   return id;
 }
 
-// What a damaged ids file still holds: each value whose key, both quotes and all of the
-// value survived (a file cut short mid-value gives nothing for that key).
+// What a damaged ids file still holds: each value whose key and all of the value survived
+// — up to its closing quote, or, for the two ids (always 32 hex digits), a file cut short
+// right after the last digit. A file cut short mid-value gives nothing for that key.
 Identity SalvageIdentity(const std::string& text) {
-  auto field = [&](const std::string& key) -> std::string {
-    static const std::regex value(R"re(^\s*:\s*"([0-9A-Za-z_\-]{8,128})")re");
+  auto field = [&](const std::string& key, bool fixedHexId) -> std::string {
+    static const std::regex value(R"re(^\s*:\s*"([0-9A-Za-z_\-]{1,128})("?))re");
+    static const std::regex hexId("[0-9a-f]{32}");
     const std::string quoted = "\"" + key + "\"";
     for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
       std::smatch m;
       std::string rest = text.substr(at + quoted.size(), 200);
-      if (std::regex_search(rest, m, value)) return m[1].str();
+      if (!std::regex_search(rest, m, value)) continue;
+      const bool closed = m[2].length() == 1;
+      const bool atEnd = static_cast<size_t>(m.position(0) + m.length(0)) == rest.size() &&
+                         at + quoted.size() + rest.size() == text.size();
+      if (fixedHexId ? std::regex_match(m[1].str(), hexId) && (closed || atEnd) : closed && m[1].length() >= 8)
+        return m[1].str();
     }
     return {};
   };
-  return Identity{field("device_id"), field("distinct_id"), field("install_secret")};
+  return Identity{field("device_id", true), field("distinct_id", true), field("install_secret", false)};
 }
 
 std::optional<Identity> PrefsIdentity() {
@@ -132,6 +139,10 @@ void StoreIdentity(Service& s, const Identity& id) {
   if (!onDisk || *onDisk != text) {
     if (!WriteFileAtomically(path.string(), text, &error, 0600))
       Log::Error("analytics ids cannot be written ({}); the copy in the preferences keeps them", error);
+  } else {
+    // A file kept from before the secret was stored here: only this app may read it now.
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   }
   Prefs& prefs = Prefs::Instance();
   if (prefs.GetString(kIdentityPrefKey) != text) {

@@ -352,6 +352,8 @@ TEST_F(AnalyticsTest, DamagedIdsAreRecoveredFromTheCopyOrWhatTheFileStillHolds) 
       {"deleted", [](const std::string&) { return std::string("\x01"); }, false, true},
       {"cut after the ids, no copy",
        [](const std::string& t) { return t.substr(0, t.rfind('"') + 1); }, true, true},
+      {"cut right after the last digit, no copy",
+       [](const std::string& t) { return t.substr(0, t.rfind('"')); }, true, true},
       {"flipped brace, no copy", [](const std::string& t) { return "[" + t.substr(1); }, true, true},
       {"cut inside the distinct id, no copy",
        [](const std::string& t) { return t.substr(0, t.find("distinct_id") + 20); }, true, false},
