@@ -1,4 +1,6 @@
 // solvane: the app. See `solvane --help` and README.md.
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "client/core/app_config.h"
@@ -6,6 +8,7 @@
 #include "client/core/device_config.h"
 #include "client/core/startup/app_boot.h"
 #include "engine/app/application.h"
+#include "engine/core/folder_lock.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
 #include "engine/sdk/local_notifications.h"
@@ -26,7 +29,22 @@ int main(int argc, char** argv) {
     std::fputs(engine::LocalNotifications::DescribeFile(engine::LocalNotifications::SchedulePath()).c_str(), stdout);
     return 0;
   }
+  // One app per data folder: a second one would rewrite the same documents and records.
   std::string error;
+  const std::string folder = options.dataDir.empty() ? engine::DataFolder::Path() : options.dataDir;
+  switch (engine::FolderLock::Acquire(folder, &error)) {
+    case engine::FolderLock::Outcome::Acquired:
+      break;
+    case engine::FolderLock::Outcome::HeldByAnother:
+      std::fprintf(stderr, "solvane: the app is already open (data folder %s); this one leaves.\n", folder.c_str());
+      if (!options.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Solvane", "Solvane is already open.", nullptr);
+      return 3;
+    case engine::FolderLock::Outcome::Failed:
+      engine::Log::Warning("the data folder cannot be locked ({}); going on without the lock", error);
+      break;
+  }
+  error.clear();
   if (!solvane::AppConfig::Load(options.configPath, &error)) engine::Log::Error("configuration: {}", error);
   solvane::AppConfig::ApplyServerOverride(options.serverUrl);
   for (const auto& [key, value] : options.settings)

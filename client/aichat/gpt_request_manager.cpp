@@ -121,6 +121,7 @@ engine::HttpRequest GptRequestManager::BuildRequest(const std::vector<GptMessage
   request.headers = {{"Content-Type", "application/json"},
                      {"X-Chat-DeviceId", DeviceId()},
                      {"X-Chat-Formatter", std::to_string(formatterVersion)}};
+  HttpManager::AddInstallSecret(request.headers);
   request.body = BuildRequestBody(messageList, liteModel, replacedReplies);
   request.timeoutSeconds = kTimeoutSeconds;
   return request;

@@ -10,6 +10,7 @@
 #include "client/services/user_info_manager.h"
 #include "client/services/web_request.h"
 #include "engine/sdk/analytics.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 
@@ -26,13 +27,15 @@ engine::HttpRequest BuildSpeechRequest(const std::string& text, const std::strin
   request.headers = {{"Content-Type", "application/json"},
                      {"X-Chat-DeviceId", id.empty() ? engine::Analytics::DeviceId() : id},
                      {"Content-Length", std::to_string(request.body.size())}};
+  HttpManager::AddInstallSecret(request.headers);
   return request;
 }
 
 engine::Task<std::string> GetAudio(std::string text, std::string speaker, int pitch) {
   engine::HttpRequest request = BuildSpeechRequest(text, speaker, pitch);
   std::string headers;
-  for (const auto& [k, v] : request.headers) headers += k + ": " + v + "; ";
+  for (const auto& [k, v] : request.headers)
+    headers += k + ": " + (k == protocol::kInstallSecretHeader ? std::string("(secret)") : v) + "; ";
   DebugUtil::Log("------url:" + request.url);
   DebugUtil::Log("------body:" + request.body);
   DebugUtil::Log("------header:" + headers);

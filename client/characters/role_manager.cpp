@@ -8,6 +8,7 @@
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
+#include "client/core/new_timer_manager.h"
 #include "client/core/timer_manager.h"
 #include "client/core/util.h"
 #include "client/data/user_data_manager.h"
@@ -148,18 +149,17 @@ void RoleManager::SaveContact(const RoleContactData& contact) {
 void RoleManager::WaitRoleOnLine(const RoleContactData& contact) {
   const std::string name = contact.RoleName;
   double remaining = SecondsUntil(contact.NextOnlineTime).value_or(-1);
-  float seconds = static_cast<float>(std::trunc(remaining));
-  TimerManager::Instance().ResisterTimerEvent(
-      name + "OnLine", seconds, nullptr,
-      [name](float) {
-        auto& roles = RoleManager::Instance();
-        RoleContactData* c = roles.GetRoleContact(name);
-        if (!c) return;
-        c->Online = true;
-        roles.SaveContact(*c);
-        MsgEventCenter::Instance().Send(EMessageSubject::OnLine, std::any(name));
-      },
-      1, true, 1);
+  // A moment on the wall clock, not a fixed-step countdown: the return happens at its time
+  // even when the app spent it in the background.
+  auto end = engine::WallClock::UtcNow() + std::chrono::seconds(static_cast<int64_t>(std::trunc(remaining)));
+  NewTimerManager::Instance().RegisterAt(name + "OnLine", end, [name] {
+    auto& roles = RoleManager::Instance();
+    RoleContactData* c = roles.GetRoleContact(name);
+    if (!c) return;
+    c->Online = true;
+    roles.SaveContact(*c);
+    MsgEventCenter::Instance().Send(EMessageSubject::OnLine, std::any(name));
+  });
 }
 
 void RoleManager::ProveFavor(const std::string& roleName, int favorValue, bool fromMate) {

@@ -43,8 +43,11 @@ void NewTimerManager::Tick() {
   GameRealTime += dt;
   _interval += dt;
   GameTime += GameTimeScale * dt;
+  FireDueMoments(now);
   if (_interval < 0.02f) return;
-  _interval -= 0.02f;
+  // Every timer advances by all the time since the last visit, not by the tick's own share.
+  dt = _interval;
+  _interval = 0;
   // A snapshot: callbacks may add or remove timers; removed ones are skipped, added ones wait
   // for the next tick.
   std::vector<std::shared_ptr<GameTimer>> snapshot(_timerList.begin(), _timerList.end());
@@ -84,6 +87,25 @@ void NewTimerManager::Tick() {
   }
 }
 
+void NewTimerManager::FireDueMoments(engine::WallClock::TimePoint now) {
+  std::vector<std::pair<std::string, uint64_t>> due;
+  for (const auto& [id, m] : _moments)
+    if (m.end <= now) due.emplace_back(id, m.serial);
+  for (const auto& [id, serial] : due) {
+    auto it = _moments.find(id);
+    // An earlier callback may have removed or replaced it.
+    if (it == _moments.end() || it->second.serial != serial) continue;
+    std::function<void()> fn = std::move(it->second.timeOver);
+    _moments.erase(it);
+    if (fn) fn();
+  }
+}
+
+void NewTimerManager::RegisterAt(const std::string& id, engine::WallClock::TimePoint end, std::function<void()> timeOver) {
+  _moments[id] = Moment{end, std::move(timeOver), _nextMomentSerial++};
+  Tick();
+}
+
 void NewTimerManager::RegisterTimer(std::shared_ptr<GameTimer> timer) {
   if (!timer) return;
   if (_allTimer.count(timer->TaskId)) {
@@ -99,6 +121,8 @@ void NewTimerManager::RegisterTimer(std::shared_ptr<GameTimer> timer) {
   timer->TaskState = GameTimerState::Ready;
   _timerList.push_back(timer);
   _allTimer[timer->TaskId] = timer;
+  // This tick visits for sure, so the new timer starts now and counts every later second.
+  _interval = std::max(_interval, 0.02f);
   Tick();
 }
 
@@ -109,6 +133,7 @@ void NewTimerManager::ResumeTimer(const std::string& id) {
   if (auto it = _allTimer.find(id); it != _allTimer.end()) it->second->TaskState = GameTimerState::Timing;
 }
 void NewTimerManager::RemoveTimer(const std::string& id) {
+  _moments.erase(id);
   for (auto it = _timerList.begin(); it != _timerList.end(); ++it)
     if ((*it)->TaskId == id) {
       _timerList.erase(it);

@@ -1,7 +1,12 @@
 #pragma once
 // Wall-clock (UTC) timers by task id. Time that passes while the app is suspended is added on
 // the first tick after it resumes, so a countdown that would have ended meanwhile ends then,
-// once. Ticks run every frame, every fixed step and once inside every registration.
+// once. Ticks run every frame, every fixed step and once inside every registration; timers
+// are visited at most every 0.02 s, and each visit advances them by the whole wall-clock time
+// since the previous visit (so a countdown keeps real time at any frame rate).
+//
+// Timers at a moment (RegisterAt) end when the wall clock reaches it: on the first tick
+// after a resume when the moment passed while the app was suspended.
 #include <functional>
 #include <list>
 #include <map>
@@ -57,6 +62,12 @@ class NewTimerManager : public SingletonComponent<NewTimerManager> {
   void ResetTimerDuration(const std::string& timerId, float newValue);
   void AddTimerDuration(const std::string& timerId, float increase);
   void SetGameTimeScale(float scale) { GameTimeScale = scale; }
+  // Runs `timeOver` once when the wall clock reaches `end` (a past moment: on the next tick).
+  // The same id replaces the earlier moment; RemoveTimer(id) cancels it.
+  void RegisterAt(const std::string& timerId, engine::WallClock::TimePoint end, std::function<void()> timeOver);
+  bool HasMoment(const std::string& timerId) const { return _moments.count(timerId) > 0; }
+  // True while any moment waits (a character's return online, for instance).
+  bool HasMoments() const { return !_moments.empty(); }
 
   // One tick: measures its own wall-clock dt.
   void Tick();
@@ -74,6 +85,14 @@ class NewTimerManager : public SingletonComponent<NewTimerManager> {
   float _interval = 0.02f;
   std::list<std::shared_ptr<GameTimer>> _timerList;
   std::map<std::string, std::shared_ptr<GameTimer>> _allTimer;
+  struct Moment {
+    engine::WallClock::TimePoint end;
+    std::function<void()> timeOver;
+    uint64_t serial = 0;
+  };
+  std::map<std::string, Moment> _moments;
+  uint64_t _nextMomentSerial = 1;
+  void FireDueMoments(engine::WallClock::TimePoint now);
 };
 
 }  // namespace solvane

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/debug_util.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
 
@@ -21,29 +22,9 @@ std::string Util::LogFilePath() { return engine::DataFolder::Path() + "/MyLog.tx
 std::string Util::ResourcePath() { return engine::DataFolder::Path() + "/Resources/"; }
 
 namespace {
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::error_code ec;
-  fs::path p(path);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  fs::rename(tmp, path, ec);
-  return !ec;
-}
+bool WriteWhole(const std::string& path, const std::string& text) { return engine::WriteFileAtomically(path, text); }
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::optional<std::string> ReadWhole(const std::string& path) { return engine::ReadWholeFile(path); }
 }  // namespace
 
 bool Util::WriteJson(const std::string& path, const std::string& json, bool encrypt, bool backUpUnencrypted) {

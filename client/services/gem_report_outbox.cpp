@@ -10,6 +10,7 @@
 #include "client/services/http_manager.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/unique_id.h"
 #include "engine/task/tasks.h"
@@ -129,6 +130,8 @@ void GemReportOutbox::Reload() {
     engine::Log::Error("preference {} holds unreadable gem reports; kept under {}{} and not sent", kPrefKey, kPrefKey,
                        kUnreadableSuffix);
     prefs.SetString(std::string(kPrefKey) + kUnreadableSuffix, text);
+    engine::StoreNotices::Add(
+        "Some gem changes waiting to reach the server could not be read. A copy was kept for support.");
     prefs.DeleteKey(kPrefKey);
     prefs.Save();
     _pending.clear();
@@ -212,7 +215,7 @@ engine::Task<GemReportOutbox::Attempt> GemReportOutbox::SendOne(GemReport report
   if (report.update_type != 0) body.Set("update_type", report.update_type);
   body.Set("report_id", report.report_id);
   HttpManager& http = HttpManager::Instance();
-  JsonCallResult result = co_await http.SendJson("PUT", http.GetUrl(RequestUrl::CommonConsume), std::move(body));
+  JsonCallResult result = co_await http.SendJson("PUT", http.GetUrl(RequestUrl::CommonConsume), std::move(body), true);
   DebugUtil::Log(result.Response.Success ? "通知服务器消耗金币成功" : "通知服务器消耗金币失败");
 
   Answer answer = Judge(result);

@@ -1,11 +1,15 @@
 #include "client/services/http_manager.h"
 
+#include <regex>
+
 #include "client/core/debug_util.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/web_request.h"
 #include "engine/core/time.h"
 #include "engine/platform/app_info.h"
+#include "engine/sdk/analytics.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 namespace {
@@ -14,6 +18,13 @@ constexpr const char* kAppIdHeader = "X-Chat-AppId";
 
 // The whole-hour part of the zone's standard offset (+5:30 → 5, -3:30 → -3).
 int TzOffsetHours() { return engine::WallClock::StandardOffsetMinutes() / 60; }
+
+// A reply as the debug log may show it: the per-install secret's value is left out.
+std::string WithoutSecret(const std::string& body) {
+  if (body.find(protocol::kInstallSecret) == std::string::npos) return body;
+  static const std::regex secret(R"re(("install_secret"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+  return std::regex_replace(body, secret, "$1\"(secret)\"");
+}
 
 engine::HttpRequest GetRequest(const std::string& url) {
   engine::HttpRequest req;
@@ -52,7 +63,13 @@ RequestResponse HttpManager::ParseResponse(const std::string& response) const {
   return ParseRequestResponse(response);
 }
 
-engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::string url, JsonParams param) {
+void HttpManager::AddInstallSecret(engine::HttpHeaders& headers) {
+  const std::string& secret = engine::Analytics::InstallSecret();
+  if (!secret.empty()) headers.emplace_back(std::string(protocol::kInstallSecretHeader), secret);
+}
+
+engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::string url, JsonParams param,
+                                                   bool withInstallSecret) {
   std::string body = param.Dump();
   DebugUtil::Log("后端请求参数：" + body);
   engine::HttpResponse r;
@@ -63,6 +80,7 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
     req.method = std::move(method);
     req.url = std::move(url);
     req.headers = {{"Content-Type", "application/json"}, {kAppIdHeader, _appId}};
+    if (withInstallSecret) AddInstallSecret(req.headers);
     req.body = std::move(body);
     req.timeoutSeconds = kTimeoutSeconds;
     r = co_await SendWebRequest(std::move(req));
@@ -71,7 +89,7 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
   out.Delivered = r.status != 0;
   out.Status = r.status;
   if (r.success) {
-    DebugUtil::Log("后端回调参数：" + r.body);
+    DebugUtil::Log("后端回调参数：" + WithoutSecret(r.body));
     out.Response = ParseResponse(r.body);
   } else {
     DebugUtil::Log("后端请求失败：" + r.error);
@@ -79,6 +97,10 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
     out.Response.Message = r.error;
   }
   out.Body = std::move(r.body);
+  if (out.Delivered && out.Response.Success && OnBackendAnswered) {
+    auto hook = OnBackendAnswered;  // the hook may log in, which calls here again
+    hook();
+  }
   co_return out;
 }
 
@@ -98,6 +120,7 @@ engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string
       .Set("device_id", deviceID)
       .Set("gem", initGems)
       .Set("tz_offset", TzOffsetHours())
+      .Set(std::string(protocol::kTzOffsetMinutes), engine::WallClock::UtcOffsetMinutes())
       .Set("app_id", engine::AppInfo::kIdentifier)
       .Set("app_version", engine::AppInfo::kVersion);
   RequestResponse r = co_await PostRequest(GetUrl(RequestUrl::Login), std::move(body));

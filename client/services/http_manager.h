@@ -16,6 +16,7 @@
 // Diagnostic lines (debug log): "后端请求参数：" + request JSON before every JSON call,
 // "后端回调参数：" + reply text after a call the engine reports successful, "后端请求失败：" +
 // the engine's error text otherwise.
+#include <functional>
 #include <string>
 
 #include "client/core/singleton.h"
@@ -25,6 +26,7 @@
 #include "client/services/request_response.h"
 #include "client/services/request_url.h"
 #include "client/services/server_config.h"
+#include "engine/net/http_types.h"
 #include "engine/task/task.h"
 
 namespace solvane {
@@ -58,14 +60,25 @@ class HttpManager : public SingletonClass<HttpManager> {
   engine::Task<RequestResponse> PostRequest(std::string url, JsonParams param);
   engine::Task<RequestResponse> PutRequest(std::string url, JsonParams param);
   // The same call, also telling whether and how the server answered.
-  engine::Task<JsonCallResult> SendJson(std::string method, std::string url, JsonParams param);
+  // `withInstallSecret` adds the per-install secret header (gem calls) once the app has one.
+  engine::Task<JsonCallResult> SendJson(std::string method, std::string url, JsonParams param,
+                                        bool withInstallSecret = false);
+  // Adds "X-Chat-Secret" with the per-install secret the login stored, when there is one
+  // (gem and AI calls). The value is never logged.
+  static void AddInstallSecret(engine::HttpHeaders& headers);
+
+  // Called after a JSON call the backend answered with success: the network works (a failed
+  // login uses it to try again). Main thread.
+  std::function<void()> OnBackendAnswered;
 
   // Parses a reply body (see ParseRequestResponse). Never throws.
   RequestResponse ParseResponse(const std::string& response) const;
 
-  // POST "/api/v1/users/login" with {"ta_id", "device_id", "gem", "tz_offset", "app_id",
-  // "app_version"}; "tz_offset" is the whole-hour part of the zone's standard offset
-  // (+5:30 sends 5, -3:30 sends -3). On a successful envelope a missing "uid", "ta_id",
+  // POST "/api/v1/users/login" with {"ta_id", "device_id", "gem", "tz_offset",
+  // "tz_offset_minutes", "app_id", "app_version"}; "tz_offset" is the whole-hour part of the
+  // zone's standard offset (+5:30 sends 5, -3:30 sends -3), "tz_offset_minutes" the offset in
+  // force now, summer time included (+5:30 sends 330, Berlin in July 120), so a server that
+  // knows it turns the day at the player's real midnight; older servers ignore it. On a successful envelope a missing "uid", "ta_id",
   // "device_id" or "gem" fails the task with BackendFormatError.
   engine::Task<LoginResponse> Login(std::string deviceID, std::string taID, int initGems);
 

@@ -1,6 +1,7 @@
 #include "client/services/login_response.h"
 
 #include "client/services/json_readers.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 
@@ -33,6 +34,9 @@ LoginResponse ReadLoginResponse(const RequestResponse& envelope) {
     if (const json* count = jr::Find(obj, "current_could_watch_ad_count"); count && !count->is_null()) {
       out.adCount = jr::ToInt(*count, "ad.current_could_watch_ad_count", kWhere);
     }
+  }
+  if (const json* secret = jr::Find(data, protocol::kInstallSecret.data()); secret && !secret->is_null()) {
+    out.InstallSecret = jr::ToString(*secret, "install_secret", kWhere);
   }
   return out;
 }

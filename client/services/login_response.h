@@ -20,11 +20,13 @@ struct LoginResponse {
   ServerUserInfo UserInfo;             // filled only on success
   bool CouldClaimDailyReward = false;  // false when the reply omits it
   int adCount = 0;                     // rewarded adverts still allowed today; 0 when omitted
+  std::string InstallSecret;           // "install_secret": issued at an account's first login only
 };
 
 // Builds the login result from a parsed envelope. On success "uid", "ta_id", "device_id" and
 // "gem" are required: a missing or mistyped one throws BackendFormatError naming the key.
-// "could_claim_daily_reward" and "ad" ({"current_could_watch_ad_count": int}) are optional.
+// "could_claim_daily_reward", "ad" ({"current_could_watch_ad_count": int}) and
+// "install_secret" (a string; older servers never send it) are optional.
 LoginResponse ReadLoginResponse(const RequestResponse& envelope);
 
 }  // namespace solvane

@@ -12,6 +12,8 @@
 #include "client/services/gem_report_outbox.h"
 #include "client/services/http_manager.h"
 #include "client/services/log_event_manager.h"
+#include "engine/core/lifecycle.h"
+#include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/platform/app_info.h"
 #include "engine/platform/device_info.h"
@@ -52,6 +54,43 @@ UserInfoManager::UserInfoManager()
   GemReportOutbox::Instance().OnServerBalance = [](int serverGem) {
     if (UserInfoManager::Exists()) UserInfoManager::Instance().AdoptServerGem(serverGem);
   };
+  // Coming back to the app, or any backend call that succeeds, is when a failed login is
+  // most likely to work.
+  _focusListener = engine::Lifecycle::OnFocus([](bool focused) {
+    if (focused && UserInfoManager::Exists()) UserInfoManager::Instance().RetryLoginNow();
+  });
+  HttpManager::Instance().OnBackendAnswered = [] {
+    if (UserInfoManager::Exists()) UserInfoManager::Instance().RetryLoginNow();
+  };
+}
+
+UserInfoManager::~UserInfoManager() {
+  engine::Lifecycle::Unsubscribe(_focusListener);
+  _loginRetry.Stop();
+  if (HttpManager::Exists()) HttpManager::Instance().OnBackendAnswered = nullptr;
+}
+
+void UserInfoManager::ScheduleLoginRetry() {
+  if (_loginRetryWaiting) return;
+  _loginRetryWaiting = true;
+  const double pause = _loginRetryPause;
+  _loginRetryPause = std::min(_loginRetryPause * 2, kLoginMaxRetrySeconds);
+  engine::Log::Warning("login failed; trying again in {} s, on focus or when the backend answers", pause);
+  auto retry = [](double seconds) -> engine::Task<void> {
+    co_await engine::RealDelay(seconds);
+    if (!UserInfoManager::Exists()) co_return;
+    UserInfoManager& self = UserInfoManager::Instance();
+    self._loginRetryWaiting = false;
+    if (!self._loggedIn && !self._loggingIn) self.RequestLogin();
+  };
+  _loginRetry = engine::Spawn(retry(pause), "login retry");
+}
+
+void UserInfoManager::RetryLoginNow() {
+  if (!_loginRetryWaiting || _loggingIn || _loggedIn) return;
+  _loginRetry.Stop();
+  _loginRetryWaiting = false;
+  RequestLogin();
 }
 
 void UserInfoManager::SetPlatformForTests(std::string platformName, std::string appVersion) {
@@ -146,6 +185,11 @@ void UserInfoManager::ApplyConfig(const ServerConfig& result, bool cache) {
 }
 
 engine::Task<void> UserInfoManager::RequestLoginTask() {
+  _loggingIn = true;
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clear{_loggingIn};
   const int local = Gem();
   if (local > kLoginGemErrorThreshold) {
     Events().LogNormalEvent(LogEventType::LoginGemError, {{"gem", local}, {"local_gem", local}, {"device_id", DeviceID}});
@@ -158,12 +202,24 @@ engine::Task<void> UserInfoManager::RequestLoginTask() {
     r = co_await HttpManager::Instance().Login(DeviceID, DistinctID, Gem());
   } catch (const std::exception& e) {
     DebugUtil::LogError(std::string("登陆失败:") + e.what());
+    _loggingIn = false;
+    ScheduleLoginRetry();
     co_return;
   }
   if (!r.Success) {
     DebugUtil::LogError("登陆失败:" + r.Message.value_or(""));
+    _loggingIn = false;
+    ScheduleLoginRetry();
     co_return;
   }
+  _loggedIn = true;
+  _loginRetryPause = kLoginFirstRetrySeconds;
+  if (_loginRetryWaiting) {
+    _loginRetry.Stop();
+    _loginRetryWaiting = false;
+  }
+  // Issued once, at the account's first login: kept with the ids for the gem and AI calls.
+  if (!r.InstallSecret.empty()) engine::Analytics::SetInstallSecret(r.InstallSecret);
   // Reports still waiting (the server could not take them before the login) are added on
   // top; they are sent right after.
   SetGem(ClampToInt(int64_t{r.UserInfo.Gem} + GemReportOutbox::Instance().PendingDelta()));

@@ -30,6 +30,11 @@ class UserInfoManager : public SingletonClass<UserInfoManager> {
  public:
   static constexpr const char* ConfigCacheKey = "ConfigCacheKey";
   static constexpr int kLoginGemErrorThreshold = 6000;
+  // A failed login is tried again after this pause, doubling up to the longest.
+  static constexpr double kLoginFirstRetrySeconds = 5;
+  static constexpr double kLoginMaxRetrySeconds = 300;
+
+  ~UserInfoManager() override;
 
   std::string DeviceID;    // the analytics service's device id; the device id of backend calls
   std::string DistinctID;  // the analytics service's distinct id; sent with the login
@@ -60,8 +65,15 @@ class UserInfoManager : public SingletonClass<UserInfoManager> {
   // Logs LoginGemError when the local balance is above 6000, sends queued gem reports, logs
   // in, and on success adopts the server's balance (plus reports it has not seen yet), the
   // daily-reward flag and the advert allowance, then queues the daily-reward offer. A failure
-  // logs "登陆失败:" + the message and changes nothing.
+  // logs "登陆失败:" + the message and changes nothing, and the login is tried again: after a
+  // pause (5 s doubling to 5 min, real time), at once when the app regains focus, and at
+  // once when another backend call succeeds (the network is back). Adverts and the daily
+  // offer follow the login that succeeds.
   engine::TaskHandle RequestLogin();
+  // True once a login of this run has succeeded.
+  bool LoggedIn() const { return _loggedIn; }
+  // True while a failed login waits for its next attempt.
+  bool LoginRetryWaiting() const { return _loginRetryWaiting; }
 
   bool IsLiteModel() const { return _isLiteModel; }
   void SetIsLiteModel(bool value) { _isLiteModel = value; }  // not saved
@@ -105,7 +117,16 @@ class UserInfoManager : public SingletonClass<UserInfoManager> {
   engine::Task<void> RequestLoginTask();
   std::string ReportDeviceId() const;
 
+  void ScheduleLoginRetry();
+  void RetryLoginNow();
+
   bool _isLiteModel = false;
+  bool _loggedIn = false;
+  bool _loggingIn = false;
+  bool _loginRetryWaiting = false;
+  double _loginRetryPause = kLoginFirstRetrySeconds;
+  engine::TaskHandle _loginRetry;
+  uint64_t _focusListener = 0;
   std::string _platformName;
   std::string _appVersion;
 };

@@ -7,6 +7,7 @@
 #include "client/core/msg_event_center.h"
 #include "client/data/user_data_manager.h"
 #include "client/story/record_file.h"
+#include "engine/core/store_notices.h"
 #include "engine/platform/data_folder.h"
 
 namespace solvane {
@@ -16,6 +17,9 @@ const std::vector<PhotoData>& NoPhotos() {
   static const std::vector<PhotoData> none;
   return none;
 }
+
+constexpr const char* kDamagedRecordNotice =
+    "Some saved chat photos or choices could not be read. A copy was kept aside.";
 
 void LogWriteFailure(const std::string& error) { DebugUtil::LogException(std::runtime_error(error)); }
 
@@ -28,21 +32,28 @@ Table ReadTable(const std::string& path, Parse parse) {
   switch (file.state) {
     case RecordFileText::State::Missing:
       return table;
-    case RecordFileText::State::Empty:
-      DebugUtil::LogError("record file " + path + " is empty");
+    case RecordFileText::State::Empty: {
+      // A record is never written empty: an empty file is a write the device lost.
+      std::string aside = SetRecordFileAside(path);
+      DebugUtil::LogError("record file " + path + " is empty; " +
+                          (aside.empty() ? std::string("it could not be moved aside") : "kept as " + aside));
+      engine::StoreNotices::Add(kDamagedRecordNotice);
       return table;
+    }
     case RecordFileText::State::Text: {
       std::string error;
       if (parse(file.text, table, error)) return table;
       std::string aside = SetRecordFileAside(path);
       DebugUtil::LogError("record file " + path + " cannot be read (" + error + "); " +
                           (aside.empty() ? std::string("it could not be moved aside") : "kept as " + aside));
+      engine::StoreNotices::Add(kDamagedRecordNotice);
       return Table{};
     }
     case RecordFileText::State::Unreadable: {
       std::string aside = SetRecordFileAside(path);
       DebugUtil::LogError("record file " + path + " cannot be opened; " +
                           (aside.empty() ? std::string("it could not be moved aside") : "kept as " + aside));
+      engine::StoreNotices::Add(kDamagedRecordNotice);
       return table;
     }
   }

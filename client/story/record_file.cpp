@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_io.h"
+
 namespace solvane {
 namespace fs = std::filesystem;
 
@@ -27,13 +29,6 @@ bool KeptAsIs(unsigned char c) {
 
 std::string ErrnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 }  // namespace
 
@@ -105,7 +100,7 @@ bool CommitRecordFile(const std::string& stagedPath, const std::string& path, st
     ::unlink(stagedPath.c_str());
     return false;
   }
-  SyncFolder(fs::path(path).parent_path());
+  engine::SyncFolder(fs::path(path).parent_path().string());
   return true;
 }
 
@@ -130,13 +125,7 @@ RecordFileText ReadRecordFile(const std::string& path) {
   return result;
 }
 
-std::string SetRecordFileAside(const std::string& path) {
-  std::error_code ec;
-  std::string aside = path + ".unreadable";
-  for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".unreadable." + std::to_string(n);
-  fs::rename(path, aside, ec);
-  return ec ? std::string() : aside;
-}
+std::string SetRecordFileAside(const std::string& path) { return engine::MoveFileAside(path, ".unreadable"); }
 
 bool DeleteRecordFile(const std::string& path, std::string& error) {
   std::error_code ec;

@@ -6,6 +6,7 @@
 #include "engine/assets/asset_workers.h"
 #include "engine/assets/package_downloader.h"
 #include "engine/assets/package_files.h"
+#include "engine/assets/package_names.h"
 #include "engine/assets/package_state.h"
 #include "engine/core/log.h"
 
@@ -113,6 +114,30 @@ AssetPackage::~AssetPackage() = default;
 const std::string& AssetPackage::Name() const { return state_->name; }
 bool AssetPackage::IsInitialized() const { return state_->initialized; }
 PackageMode AssetPackage::Mode() const { return state_->settings.mode; }
+
+void AssetPackage::RecordStarted() {
+  if (!state_->initialized || state_->settings.mode != PackageMode::Remote || !state_->active) return;
+  // A version still lacking bundles is not one to go back to: the complete one is.
+  const auto& whole = state_->lacking.empty() || !state_->complete ? state_->active : state_->complete;
+  std::string error;
+  if (!WriteFileAtomically(state_->locator->CachePath(detail::StartedVersionFile(state_->name)),
+                           whole->manifest.version + "\n", &error))
+    Log::Error("package {}: cannot record the started version: {}", state_->name, error);
+}
+
+std::string AssetPackage::StartedVersion() const {
+  if (!state_->initialized) return {};
+  if (state_->settings.mode != PackageMode::Remote) return ActiveVersion();
+  auto line = ReadFirstLine(state_->locator->CachePath(detail::StartedVersionFile(state_->name)), nullptr);
+  return line && IsValidVersion(*line) ? *line : std::string();
+}
+
+std::string AssetPackage::CompleteVersion() const {
+  if (!state_->initialized) return {};
+  if (state_->settings.mode == PackageMode::Simulated) return "simulated";
+  if (state_->settings.mode == PackageMode::Offline) return ActiveVersion();
+  return state_->complete ? state_->complete->manifest.version : std::string();
+}
 
 std::string AssetPackage::ActiveVersion() const {
   if (!state_->initialized) return {};

@@ -115,6 +115,17 @@ class AssetPackage {
 
   // The version loads use; empty before any (Simulated: "simulated").
   std::string ActiveVersion() const;
+  // The last version whose every bundle is on the device; empty when none is yet (Simulated:
+  // "simulated"; Offline: the built-in version).
+  std::string CompleteVersion() const;
+  // Remote: records the active version (the last complete one while the active one still
+  // lacks bundles) as the one the app started on ("<name>.started" in the
+  // cache); its manifest and bundles then stay in the cache when a newer version completes,
+  // so FetchManifest(StartedVersion()) can go back to it without a download. Other modes:
+  // nothing to record.
+  void RecordStarted();
+  // The version last recorded by RecordStarted(); empty when none (other modes: the active one).
+  std::string StartedVersion() const;
 
   // A downloader for the bundles of the active version that the cache lacks or holds
   // damaged, as found by the last FetchManifest. Empty (nothing to fetch) outside Remote

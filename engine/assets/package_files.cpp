@@ -16,65 +16,6 @@
 namespace engine {
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = fmt::format("cannot read {}: {}", path, std::strerror(errno));
-    return std::nullopt;
-  }
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = fmt::format("cannot read {}: read error", path);
-    return std::nullopt;
-  }
-  return std::move(out).str();
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string temp = fmt::format("{}.tmp-{}-{}", path, getpid(), counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = fmt::format("cannot write {}: {}", temp, std::strerror(errno));
-    return false;
-  }
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  std::string why = ok ? std::string() : std::strerror(errno);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  ::close(fd);
-  if (ok) {
-    fs::rename(temp, target, ec);
-    if (ec) {
-      ok = false;
-      why = ec.message();
-    }
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    if (error) *error = fmt::format("cannot write {}: {}", path, why);
-  }
-  return ok;
-}
-
 std::optional<std::string> ReadFirstLine(const std::string& path, std::string* error) {
   auto text = ReadWholeFile(path, error);
   if (!text) return std::nullopt;

@@ -1,18 +1,13 @@
 #pragma once
-// Small file helpers for the package cache. Thread-safe; failures come back as text.
+// Small file helpers for the package cache. Thread-safe; failures come back as text. Whole
+// reads and atomic writes are the engine's common ones (engine/core/file_io.h).
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_io.h"
+
 namespace engine {
-
-// The whole file; nullopt with `error` = "cannot read <path>: <reason>".
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error);
-
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so readers see the old content or the new, never a part. Missing folders are
-// created. False with `error` set on failure (the temporary file is removed).
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
 // The first line of a small text file without surrounding white space; nullopt when the
 // file cannot be read.

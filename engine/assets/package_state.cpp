@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/assets/manifest.h"
 #include "engine/assets/package_files.h"
 #include "engine/assets/package_names.h"
 #include "engine/core/log.h"
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 
 std::string ActiveVersionFile(const std::string& package) { return VersionFileName(package); }
 std::string CompleteVersionFile(const std::string& package) { return package + ".complete"; }
+std::string StartedVersionFile(const std::string& package) { return package + ".started"; }
 
 std::string BundleLocator::CachePath(const std::string& file) const { return (fs::path(cacheFolder) / file).string(); }
 
@@ -56,6 +58,15 @@ void RecordComplete(const BundleLocator& where, const PackageContents& contents)
   }
   std::set<std::string> keep;
   for (const auto& b : contents.manifest.bundles) keep.insert(b.file);
+  // The version the app last started on stays whole beside the new one.
+  std::string started = ReadFirstLine(where.CachePath(StartedVersionFile(where.package)), nullptr).value_or("");
+  std::string startedManifest = started.empty() ? std::string() : ManifestFileName(where.package, started);
+  if (!started.empty() && started != version) {
+    if (auto text = ReadWholeFile(where.CachePath(startedManifest)); text) {
+      if (ManifestRead read = ParseManifest(*text); read.manifest)
+        for (const auto& b : read.manifest->bundles) keep.insert(b.file);
+    }
+  }
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::path(where.cacheFolder) / "bundles", ec)) {
     std::string name = e.path().filename().string();
@@ -65,8 +76,11 @@ void RecordComplete(const BundleLocator& where, const PackageContents& contents)
   const std::string current = ManifestFileName(where.package, version);
   for (const auto& e : fs::directory_iterator(where.cacheFolder, ec)) {
     std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind(manifestPrefix, 0) == 0 && name.size() > 5 &&
-        name.compare(name.size() - 5, 5, ".json") == 0 && name != current) {
+    const bool manifest = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+    const bool hash = name.size() > 12 && name.compare(name.size() - 12, 12, ".json.sha256") == 0;
+    const bool kept = name == current || name == current + ".sha256" ||
+                      (!startedManifest.empty() && (name == startedManifest || name == startedManifest + ".sha256"));
+    if (e.is_regular_file(ec) && name.rfind(manifestPrefix, 0) == 0 && (manifest || hash) && !kept) {
       fs::remove(e.path(), ec);
     }
   }

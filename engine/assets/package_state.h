@@ -63,11 +63,14 @@ struct PackageState {
 };
 
 // Worker: records in the cache that `contents` is fully on the device ("<package>.complete")
-// and removes cached bundles and manifests of other versions, which are no longer needed.
+// and removes cached bundles and manifests of other versions, which are no longer needed —
+// except those of the last version the app started on ("<package>.started"), kept so the app
+// can go back to it when a newer version fails to start.
 void RecordComplete(const BundleLocator& where, const PackageContents& contents);
 
 // Names of the cache's bookkeeping files.
 std::string ActiveVersionFile(const std::string& package);    // "<package>.version"
 std::string CompleteVersionFile(const std::string& package);  // "<package>.complete"
+std::string StartedVersionFile(const std::string& package);   // "<package>.started"
 
 }  // namespace engine::detail

@@ -8,6 +8,7 @@
 #include "engine/assets/asset_package.h"
 #include "engine/assets/asset_workers.h"
 #include "engine/assets/package_files.h"
+#include "engine/assets/sha256.h"
 #include "engine/assets/package_names.h"
 #include "engine/assets/package_scan.h"
 #include "engine/assets/package_state.h"
@@ -78,6 +79,17 @@ std::optional<PackageManifest> ReadManifestFile(const std::string& package, cons
                                                 const std::string& version, std::string* error) {
   auto text = ReadWholeFile(path, error);
   if (!text) return std::nullopt;
+  // A cached manifest carries the hash of the text that arrived ("<manifest>.sha256"): a
+  // changed byte may still parse and name assets that do not exist. A mismatch is kept
+  // aside, so the manifest is fetched again. (Caches from before the hash read as they are.)
+  if (auto recorded = ReadFirstLine(path + ".sha256", nullptr); recorded && *recorded != Sha256Hex(*text)) {
+    std::string aside = MoveFileAside(path, ".unreadable");
+    std::error_code ec;
+    fs::remove(path + ".sha256", ec);
+    *error = fmt::format("{}: does not match the hash recorded when it arrived; {}", path,
+                         aside.empty() ? std::string("it could not be moved aside") : "kept as " + aside);
+    return std::nullopt;
+  }
   ManifestRead read = ParseManifest(*text);
   if (!read.manifest) {
     *error = fmt::format("{}: {}", path, read.error);
@@ -238,7 +250,9 @@ Prepared PrepareVersion(const BundleLocator& where, BundleReader& reader, Packag
   Prepared out;
   std::string error;
   const std::string version = manifest.version;
-  if (save && !WriteFileAtomically(where.CachePath(ManifestFileName(where.package, version)), text, &error)) {
+  const std::string manifestPath = where.CachePath(ManifestFileName(where.package, version));
+  if (save && (!WriteFileAtomically(manifestPath + ".sha256", Sha256Hex(text) + "\n", &error) ||
+               !WriteFileAtomically(manifestPath, text, &error))) {
     out.error = "cannot save the manifest: " + error;
     return out;
   }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -112,15 +114,10 @@ std::string Timestamp() {
 // Renames the database and its journal companions to a free "….corrupt-STAMP" name.
 // Returns the new path of the database, or empty when it could not be moved.
 std::string MoveAside(const std::string& path) {
-  std::string base = path + ".corrupt-" + Timestamp();
-  std::string target = base;
-  std::error_code ec;
-  for (int n = 1; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) {
-    target = fmt::format("{}-{}", base, n);
-  }
-  fs::rename(path, target, ec);
-  if (ec) {
-    Log::Error("prefs: could not move {} aside to {}: {}", path, target, ec.message());
+  std::string error;
+  std::string target = MoveFileAside(path, ".corrupt-" + Timestamp(), &error);
+  if (target.empty()) {
+    Log::Error("prefs: {}", error);
     return {};
   }
   for (const char* suffix : {"-wal", "-shm"}) {
@@ -140,12 +137,16 @@ std::unique_ptr<SqlitePrefsStorage> SqlitePrefsStorage::OpenInFolder(const std::
     return nullptr;
   }
   std::string path = (fs::path(dir) / kFileName).string();
-  OpenAttempt a = OpenDatabase(path);
+  // An empty file reads as an empty database, but a store is never left empty once made
+  // (its table is written at once): it is a store the device lost, not a first launch.
+  bool empty = fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
+  OpenAttempt a = empty ? OpenAttempt{nullptr, Outcome::Unreadable, "the file is empty"} : OpenDatabase(path);
   if (a.outcome == Outcome::Unreadable && fs::exists(fs::symlink_status(path, ec))) {
     std::string aside = MoveAside(path);
     if (!aside.empty()) {
       Log::Error("prefs: {} is corrupt or unreadable ({}); kept it as {} and started a fresh store",
                  path, a.error, aside);
+      StoreNotices::Add(SqlitePrefsStorage::kDamagedPrefsNotice);
       a = OpenDatabase(path);
     }
   }

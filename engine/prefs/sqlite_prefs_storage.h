@@ -20,6 +20,9 @@ class SqlitePrefsStorage final : public PrefsStorage {
   // database locked by another process).
   static std::unique_ptr<SqlitePrefsStorage> OpenInFolder(const std::string& dir);
   static constexpr const char* kFileName = "prefs.db";
+  // What the player is told once when the database could not be read and was kept aside.
+  static constexpr const char* kDamagedPrefsNotice =
+      "Your saved progress and settings could not be read, so the app started fresh. A copy was kept aside.";
 
   ~SqlitePrefsStorage() override;
   std::map<std::string, PrefValue, std::less<>> Load() override;

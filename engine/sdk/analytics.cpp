@@ -5,14 +5,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/core/time.h"
 #include "engine/net/http_client.h"
 #include "engine/platform/data_folder.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/analytics_journal.h"
 #include "engine/sdk/unique_id.h"
 #include "engine/task/tasks.h"
@@ -26,6 +30,8 @@ namespace fs = std::filesystem;
 constexpr double kFirstRetrySeconds = 2;
 constexpr double kMaxRetrySeconds = 300;
 constexpr double kLoopSeconds = 1;
+// The preferences key of the identity's second copy (the same JSON as ids.json).
+constexpr const char* kIdentityPrefKey = "AnalyticsIdentity";
 
 struct Service {
   bool initialized = false;
@@ -33,6 +39,8 @@ struct Service {
   AnalyticsSettings settings;
   std::string folder;
   std::string deviceId, distinctId;
+  std::string storedDeviceId;  // the stored one (deviceId may be the run's override)
+  std::string installSecret;
   AnalyticsProperties profile;
   AnalyticsJournal journal;
   bool inFlight = false;
@@ -64,78 +72,139 @@ std::string UtcTimeText() {
   return buf;
 }
 
-std::optional<std::string> ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Through a temporary file and a rename, so a crash never leaves half a file.
-bool WriteFileAtomically(const fs::path& p, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(p.parent_path(), ec);
-  fs::path tmp = p;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  fs::rename(tmp, p, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 json PropertiesJson(const AnalyticsProperties& props) {
   json j = json::object();
   for (const auto& [k, v] : props) std::visit([&](const auto& x) { j[k] = x; }, v.value());
   return j;
 }
 
+// The identity: ids.json in the analytics folder and a copy in the preferences database
+// (another file, another format), so one damaged store never makes a new account.
+struct Identity {
+  std::string device, distinct, secret;
+  bool Complete() const { return !device.empty() && !distinct.empty(); }
+  bool operator==(const Identity&) const = default;
+};
+
+std::string IdentityJson(const Identity& id) {
+  json j = {{"device_id", id.device}, {"distinct_id", id.distinct}};
+  if (!id.secret.empty()) j["install_secret"] = id.secret;
+  return j.dump();
+}
+
+std::optional<Identity> ParseIdentity(const std::string& text) {
+  json j = json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.value("device_id", json()).is_string() || !j.value("distinct_id", json()).is_string())
+    return std::nullopt;
+  Identity id{j["device_id"].get<std::string>(), j["distinct_id"].get<std::string>(), {}};
+  if (j.value("install_secret", json()).is_string()) id.secret = j["install_secret"].get<std::string>();
+  if (!id.Complete()) return std::nullopt;
+  return id;
+}
+
+// What a damaged ids file still holds: each value whose key and all of the value survived
+// — up to its closing quote, or, for the two ids (always 32 hex digits), a file cut short
+// right after the last digit. A file cut short mid-value gives nothing for that key.
+Identity SalvageIdentity(const std::string& text) {
+  auto field = [&](const std::string& key, bool fixedHexId) -> std::string {
+    static const std::regex value(R"re(^\s*:\s*"([0-9A-Za-z_\-]{1,128})("?))re");
+    static const std::regex hexId("[0-9a-f]{32}");
+    const std::string quoted = "\"" + key + "\"";
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+      std::smatch m;
+      std::string rest = text.substr(at + quoted.size(), 200);
+      if (!std::regex_search(rest, m, value)) continue;
+      const bool closed = m[2].length() == 1;
+      const bool atEnd = static_cast<size_t>(m.position(0) + m.length(0)) == rest.size() &&
+                         at + quoted.size() + rest.size() == text.size();
+      if (fixedHexId ? std::regex_match(m[1].str(), hexId) && (closed || atEnd) : closed && m[1].length() >= 8)
+        return m[1].str();
+    }
+    return {};
+  };
+  return Identity{field("device_id", true), field("distinct_id", true), field("install_secret", false)};
+}
+
+std::optional<Identity> PrefsIdentity() {
+  std::string text = Prefs::Instance().GetString(kIdentityPrefKey);
+  return text.empty() ? std::nullopt : ParseIdentity(text);
+}
+
+// Writes the identity to both places (each only when it differs).
+void StoreIdentity(Service& s, const Identity& id) {
+  fs::path path = fs::path(s.folder) / "ids.json";
+  std::string text = IdentityJson(id);
+  std::string error;
+  auto onDisk = ReadWholeFile(path.string());
+  if (!onDisk || *onDisk != text) {
+    if (!WriteFileAtomically(path.string(), text, &error, 0600))
+      Log::Error("analytics ids cannot be written ({}); the copy in the preferences keeps them", error);
+  } else {
+    // A file kept from before the secret was stored here: only this app may read it now.
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  }
+  Prefs& prefs = Prefs::Instance();
+  if (prefs.GetString(kIdentityPrefKey) != text) {
+    prefs.SetString(kIdentityPrefKey, text);
+    prefs.Save();
+  }
+}
+
 void LoadIds(Service& s) {
   fs::path path = fs::path(s.folder) / "ids.json";
-  std::string device, distinct;
-  if (auto text = ReadFile(path)) {
-    json j = json::parse(*text, nullptr, false);
-    if (j.is_object() && j.value("device_id", json()).is_string() && j.value("distinct_id", json()).is_string()) {
-      device = j["device_id"].get<std::string>();
-      distinct = j["distinct_id"].get<std::string>();
+  std::error_code ec;
+  const bool fileExists = fs::exists(fs::symlink_status(path, ec));
+  std::optional<std::string> text = ReadWholeFile(path.string());
+  std::optional<Identity> id = text ? ParseIdentity(*text) : std::nullopt;
+  std::optional<Identity> copy = PrefsIdentity();
+  if (!id && fileExists) {
+    // Keep the damaged file for support; recover from the copy, else from what it still holds.
+    std::string error;
+    std::string aside = MoveFileAside(path.string(), ".unreadable", &error);
+    Identity salvaged = text ? SalvageIdentity(*text) : Identity{};
+    if (copy) {
+      id = copy;
+      if (id->secret.empty()) id->secret = salvaged.secret;
+      Log::Warning("analytics ids {} are unreadable ({}); recovered from the preferences copy", path.string(),
+                   aside.empty() ? error : "kept as " + aside);
+    } else if (salvaged.Complete()) {
+      id = salvaged;
+      Log::Warning("analytics ids {} are damaged ({}); the ids it still held are kept", path.string(),
+                   aside.empty() ? error : "kept as " + aside);
     } else {
-      // Keep the unreadable file for support instead of silently overwriting it.
-      fs::path aside = path;
-      aside += ".unreadable";
-      std::error_code ec;
-      fs::rename(path, aside, ec);
-      Log::Error("analytics ids {} are unreadable; moved to {} and new ids made", path.string(), aside.string());
+      Log::Error("analytics ids {} are unreadable and no copy holds them ({}); new ids made", path.string(),
+                 aside.empty() ? error : "kept as " + aside);
+      StoreNotices::Add(
+          "The account stored on this device could not be read, so a new one was started. "
+          "A copy of the damaged file was kept for support.");
     }
+  } else if (!id && copy) {
+    id = copy;
+    Log::Warning("analytics ids {} are missing; recovered from the preferences copy", path.string());
+  } else if (id && copy && id->secret.empty() && !copy->secret.empty() && copy->device == id->device) {
+    id->secret = copy->secret;
   }
-  if (device.empty() || distinct.empty()) {
-    if (device.empty()) device = NewUniqueId128();
-    if (distinct.empty()) distinct = NewUniqueId128();
-    json j = {{"device_id", device}, {"distinct_id", distinct}};
-    if (!WriteFileAtomically(path, j.dump())) {
-      Log::Error("analytics ids cannot be written to {}; they last for this run only", path.string());
-    }
-  }
-  s.deviceId = s.settings.deviceIdOverride.empty() ? device : s.settings.deviceIdOverride;
-  s.distinctId = distinct;
+  if (!id) id = Identity{NewUniqueId128(), NewUniqueId128(), {}};
+  StoreIdentity(s, *id);
+  s.deviceId = s.settings.deviceIdOverride.empty() ? id->device : s.settings.deviceIdOverride;
+  s.storedDeviceId = id->device;
+  s.distinctId = id->distinct;
+  s.installSecret = id->secret;
 }
 
 void LoadProfile(Service& s) {
   s.profile.clear();
   fs::path path = fs::path(s.folder) / "profile.json";
-  auto text = ReadFile(path);
+  auto text = ReadWholeFile(path.string());
   if (!text) return;
   json j = json::parse(*text, nullptr, false);
   if (!j.is_object()) {
-    Log::Warning("analytics profile {} is unreadable; starting from an empty profile", path.string());
+    std::string error;
+    std::string aside = MoveFileAside(path.string(), ".unreadable", &error);
+    Log::Error("analytics profile {} is unreadable ({}); starting from an empty profile", path.string(),
+               aside.empty() ? error : "kept as " + aside);
+    StoreNotices::Add(kDamagedUsageNotice);
     return;
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -149,8 +218,10 @@ void LoadProfile(Service& s) {
 
 void SaveProfile(Service& s) {
   fs::path path = fs::path(s.folder) / "profile.json";
-  if (!WriteFileAtomically(path, PropertiesJson(s.profile).dump(-1, ' ', false, json::error_handler_t::replace))) {
-    Log::Error("analytics profile cannot be written to {}", path.string());
+  std::string error;
+  if (!WriteFileAtomically(path.string(), PropertiesJson(s.profile).dump(-1, ' ', false, json::error_handler_t::replace),
+                           &error)) {
+    Log::Error("analytics profile cannot be written: {}", error);
   }
 }
 
@@ -302,12 +373,22 @@ void Analytics::Shutdown() {
   s.shipped = 0;
   s.deviceId.clear();
   s.distinctId.clear();
+  s.storedDeviceId.clear();
+  s.installSecret.clear();
   s.profile.clear();
 }
 
 bool Analytics::IsInitialized() { return S().initialized; }
 const std::string& Analytics::DeviceId() { return S().initialized ? S().deviceId : Empty(); }
 const std::string& Analytics::DistinctId() { return S().initialized ? S().distinctId : Empty(); }
+const std::string& Analytics::InstallSecret() { return S().initialized ? S().installSecret : Empty(); }
+
+void Analytics::SetInstallSecret(const std::string& secret) {
+  Service& s = S();
+  if (!s.initialized || secret.empty() || secret == s.installSecret) return;
+  s.installSecret = secret;
+  StoreIdentity(s, Identity{s.storedDeviceId, s.distinctId, secret});
+}
 
 void Analytics::Track(const std::string& name, const AnalyticsProperties& properties) {
   if (!S().initialized) return;

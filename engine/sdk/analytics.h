@@ -3,9 +3,13 @@
 // and distinct ids of this installation.
 //
 // Ids. Both are random 128-bit ids (32 lower-case hex digits) made on the first Init and kept
-// in "<data folder>/analytics/ids.json", so they survive restarts. A device id given in the
-// settings (the app's `--device-id`) replaces the stored device id for that run without
-// overwriting the stored one.
+// in "<data folder>/analytics/ids.json" and, as a second copy, in the preferences database
+// (key "AnalyticsIdentity"), so they survive restarts and the damage of either store. A
+// damaged ids.json is kept as "ids.json.unreadable" and the ids come back from the copy, or
+// from what the damaged file still holds (a file cut short after the ids); only when neither
+// has them are new ids made, and the player is told (engine::StoreNotices). A device id
+// given in the settings (the app's `--device-id`) replaces the stored device id for that run
+// without overwriting the stored one.
 //
 // Delivery. Every event and user-property change is appended to the queue journal
 // "<data folder>/analytics/queue.jsonl" before Track/UserSet return, so a process killed at
@@ -18,6 +22,9 @@
 // Transport failures, HTTP 429 and 5xx are retried with a growing pause (2 s doubling to
 // 5 min); a batch the receiver refuses as malformed (other 4xx) is moved to
 // "analytics/rejected.jsonl" and logged, so it cannot block the queue.
+//
+// A damaged queue or profile is kept aside ("….unreadable") before it is replaced, and the
+// player is told once.
 //
 // User properties: the receiver knows only "track" and "user_set" records, so additions are
 // accumulated here (the current profile lives in "analytics/profile.json") and shipped as a
@@ -70,6 +77,11 @@ class Analytics {
 
   static const std::string& DeviceId();    // "" before Init
   static const std::string& DistinctId();  // "" before Init
+  // The per-install secret the backend issued at this installation's first login ("" when
+  // none yet); kept with the ids, in both places, in files only this app may read.
+  static const std::string& InstallSecret();
+  // Stores the secret with the ids (ignored before Init or when empty).
+  static void SetInstallSecret(const std::string& secret);
 
   static void Track(const std::string& name, const AnalyticsProperties& properties);
   // Replaces the listed properties.

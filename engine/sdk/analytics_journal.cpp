@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 
 namespace engine {
 namespace {
@@ -93,10 +95,15 @@ bool AnalyticsJournal::Open(const std::string& path) {
   lines_ = 0;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (std::ifstream in(path, std::ios::binary); in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    Replay(text.str());
+  if (auto text = ReadWholeFile(path)) {
+    if (size_t damaged = Replay(*text); damaged > 0) {
+      // The rewrite below would drop the lines it could not read: keep the file as it was.
+      std::string error;
+      std::string aside = MoveFileAside(path, ".unreadable", &error);
+      Log::Error("analytics queue {}: {} damaged lines; {}", path, damaged,
+                 aside.empty() ? error : "the file is kept as " + aside);
+      StoreNotices::Add(kDamagedUsageNotice);
+    }
   }
   // Start from a clean file holding only the live state: drops finished work and any torn
   // last line, so the next append starts on a line of its own.
@@ -119,24 +126,32 @@ size_t AnalyticsJournal::PendingCount() const {
   return n;
 }
 
-void AnalyticsJournal::Replay(const std::string& text) {
+size_t AnalyticsJournal::Replay(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   size_t number = 0;
+  size_t damaged = 0;
+  // A last line without its newline is an append cut short by the end of the process: the
+  // record was never acknowledged to anyone, so losing it is not damage.
+  const bool tornTail = !text.empty() && text.back() != '\n';
   while (std::getline(lines, line)) {
     ++number;
     if (line.empty()) continue;
+    const bool last = lines.peek() == std::char_traits<char>::eof();
     json j = json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("op")) {
       Log::Warning("analytics queue {}: line {} is unreadable and skipped", path_, number);
+      if (!(last && tornTail)) ++damaged;
       continue;
     }
     try {
       ApplyLine(j, number);
     } catch (const std::exception& e) {
       Log::Warning("analytics queue {}: line {} is unreadable and skipped ({})", path_, number, e.what());
+      ++damaged;
     }
   }
+  return damaged;
 }
 
 void AnalyticsJournal::ApplyLine(const nlohmann::json& j, size_t number) {
@@ -232,28 +247,7 @@ bool AnalyticsJournal::Rewrite() {
   }
   for (const auto& r : unsealed_) add(ordered_json{{"op", "rec"}, {"r", RecordToJson(r)}});
 
-  std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (!WriteFileAtomically(path_, text)) return false;
   Close();
   fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   lines_ = lines;

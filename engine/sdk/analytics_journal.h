@@ -21,6 +21,10 @@
 
 namespace engine {
 
+// What the player is told once when a stored usage file (queue, profile) was damaged.
+inline constexpr const char* kDamagedUsageNotice =
+    "Some usage statistics on this device could not be read. A copy was kept aside.";
+
 struct AnalyticsBatch {
   std::string id;
   std::vector<AnalyticsRecord> records;
@@ -49,7 +53,8 @@ class AnalyticsJournal {
   size_t PendingCount() const;
 
  private:
-  void Replay(const std::string& text);
+  // Applies the journal text; returns how many lines were damaged (a torn last line is not).
+  size_t Replay(const std::string& text);
   void ApplyLine(const nlohmann::json& line, size_t number);
   void WriteLine(const std::string& line);
   void CompactIfWorthIt();

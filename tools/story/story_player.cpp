@@ -8,6 +8,7 @@
 
 #include "client/characters/role_manager.h"
 #include "client/core/msg_event_center.h"
+#include "client/core/new_timer_manager.h"
 #include "client/core/timer_manager.h"
 #include "client/data/user_data_manager.h"
 #include "client/story/chatting_record_system.h"
@@ -198,7 +199,9 @@ class TerminalPlayer {
       }
       _env->Frame(!_options.fast);
       const double idle = _env->EngineTime() - _lastActivity;
-      if ((!TimerManager::Instance().Timing() && idle > kStallAfter) || idle > kIdleLimit) return Stalled();
+      const bool waiting = TimerManager::Instance().Timing() ||
+                           (NewTimerManager::Exists() && NewTimerManager::Instance().HasMoments());
+      if ((!waiting && idle > kStallAfter) || idle > kIdleLimit) return Stalled();
     }
   }
 

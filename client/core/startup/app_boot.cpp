@@ -25,6 +25,7 @@
 #include "client/core/startup/loading_ui_ctl.h"
 #include "client/core/startup/package_update.h"
 #include "client/core/startup/root_init.h"
+#include "client/core/startup/store_notice_relay.h"
 #include "client/services/http_manager.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
@@ -38,6 +39,7 @@
 #include "engine/app/application.h"
 #include "engine/assets/package_system.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/scene/scene.h"
 #include "engine/sdk/analytics.h"
 #include "engine/ui/component_registry.h"
@@ -45,6 +47,9 @@
 namespace solvane {
 
 namespace {
+
+// Starts the app again in this process (the content fall-back uses it).
+std::function<void()> RestartHook;
 
 // A tab page whose screen is not built yet: it shows its title.
 class TitlePageCtl : public UiController {};
@@ -102,8 +107,24 @@ void LogStartupEvent(const std::string& name, const std::string& key, const std:
 
 void InstallStartupSteps() {
   LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
+  StartStoreNoticeRelay([](const std::string& text) {
+    if (UiManager::Exists()) HintUiCtl::Open(text);
+    else engine::StoreNotices::Add(text);  // before the window root: shown on a later check
+  });
   LoadingUiCtl::LogEvent = LogStartupEvent;
   LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
+  LoadingUiCtl::OnStarted = [] {
+    if (engine::AssetPackage* p = engine::PackageSystem::DefaultPackage()) p->RecordStarted();
+  };
+  LoadingUiCtl::FallBackToStartedContent = [] {
+    if (!FallBackToStartedContent()) return false;
+    if (RestartHook) RestartHook();
+    return true;
+  };
+  LoadingUiCtl::HasCompleteContent = [] {
+    engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
+    return p && !p->CompleteVersion().empty();
+  };
   // A new name goes into the AI characters' prompts.
   StarterUiCtl::OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
   LoadingUiCtl::OpenFirstScreen = [] {
@@ -162,6 +183,7 @@ engine::Node* FindWindowNode(std::string_view name) {
 }  // namespace
 
 void BootApp(engine::Application& app) {
+  RestartHook = [&app] { app.Restart(); };
   RegisterWindows();
   RegisterLayoutComponents();
   InstallStartupSteps();

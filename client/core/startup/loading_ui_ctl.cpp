@@ -11,7 +11,9 @@
 #include "client/data/user_data_manager.h"
 #include "client/economy/shop_manager.h"
 #include "client/ui/ui_manager.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/platform/app_info.h"
 #include "engine/platform/system_url.h"
 #include "engine/prefs/prefs.h"
@@ -26,9 +28,18 @@ std::function<void(const std::string&)> LoadingUiCtl::ShowHint;
 std::function<void(const std::string&, const std::string&, const std::string&)> LoadingUiCtl::LogEvent;
 std::function<void()> LoadingUiCtl::OpenFirstScreen;
 std::function<void()> LoadingUiCtl::LogEventManagerInit;
+std::function<bool()> LoadingUiCtl::HasCompleteContent;
+std::function<void()> LoadingUiCtl::OnStarted;
+std::function<bool()> LoadingUiCtl::FallBackToStartedContent;
 std::string ForceUpgradeUiCtl::UpgradeUrl;
 
 namespace {
+// Set when the app regains focus: a waiting retry goes ahead at once.
+bool& FocusRegained() {
+  static bool on = false;
+  return on;
+}
+
 void Event(const std::string& name, const std::string& key = {}, const std::string& value = {}) {
   if (LoadingUiCtl::LogEvent) LoadingUiCtl::LogEvent(name, key, value);
 }
@@ -47,15 +58,67 @@ engine::Task<void> SimulatedUpdate(LoadingUiCtl& w) {
 
 void LoadingUiCtl::OnCreateWindow() {
   UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::kVersion);
+  UiUtil::SetActive(&node(), "FailureText", false);
+  UiUtil::SetActive(&node(), "RetryButton", false);
+  BindEvent("RetryButton", nullptr, [this](engine::Node*) { Retry(); });
+  // Coming back to the app is when the network is most likely back.
+  _focusListener = engine::Lifecycle::OnFocus([](bool focused) {
+    if (focused) FocusRegained() = true;
+  });
   if (engine::Node* bar = node().Find("ProgressBar"))
     if (auto* pv = bar->GetOrAddComponent<ProgressViewController>()) {
       _progressViewController = pv->HandleAs<ProgressViewController>();
       pv->SetProgress(0.1f, 1);
     }
-  _routine = engine::SpawnBound(Lifetime(), LoadAsyncData(), "LoadAsyncData");
+  // Not kept here: a routine still waiting for a retry when the window goes is ended by the
+  // scheduler (it is bound to the window), never from inside the window's destructor.
+  engine::SpawnBound(Lifetime(), LoadAsyncData(), "LoadAsyncData");
 }
 
 ProgressViewController* LoadingUiCtl::Progress() const { return _progressViewController.get(); }
+
+void LoadingUiCtl::OnCloseWindow(bool) {
+  engine::Lifecycle::Unsubscribe(_focusListener);
+  _focusListener = 0;
+}
+
+LoadingUiCtl::~LoadingUiCtl() {
+  engine::Lifecycle::Unsubscribe(_focusListener);
+}
+
+void LoadingUiCtl::Retry() {
+  Event("ClickLoadingRetry");
+  _retryNow = true;
+  _retryByPlayer = true;
+}
+
+void LoadingUiCtl::StopOnLoadFailure(const std::string& sentence, const std::string& detail) {
+  engine::Log::Error("start-up stopped: {}", detail);
+  Event("LoadingStepFailed", "error", detail.substr(0, 200));
+  // The newest content may be what fails: go back to the version that started last time.
+  if (FallBackToStartedContent && FallBackToStartedContent()) {
+    ShowFailure("Starting again on the content that worked before…");
+    return;
+  }
+  ShowFailure(sentence + " Please restart the app.");
+  _stoppedOnLoad = true;
+}
+
+void LoadingUiCtl::ShowFailure(const std::string& text) {
+  UiUtil::SetText(&node(), "FailureText", text);
+  UiUtil::SetActive(&node(), "FailureText", !text.empty());
+}
+
+// Stopped for want of content: the Retry button, focus regained or the end of the pause
+// (which grows with each attempt) starts the update again.
+void LoadingUiCtl::Update() {
+  if (!_stoppedOnNetwork) return;
+  if (!_retryNow && !FocusRegained() && engine::RealClock::Now() < _retryAt) return;
+  _stoppedOnNetwork = false;
+  UiUtil::SetActive(&node(), "RetryButton", false);
+  if (auto* pv = Progress()) pv->SetProgress(0.1f, 1);
+  engine::SpawnBound(Lifetime(), LoadAsyncData(), "LoadAsyncData");
+}
 
 bool LoadingUiCtl::HasOnceUpdateData() { return engine::Prefs::Instance().GetInt(KeyNameIsOnceUpdateData, 0) > 0; }
 
@@ -71,22 +134,37 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   // finish registering and showing it before anything can close it.
   co_await engine::NextFrame();
   if (!self) co_return;
-  // Phase one: the content package.
+  // Phase one: the content package. When it fails and nothing complete is here, the routine
+  // ends waiting on this screen; Update() starts it again (Retry, focus, or the pause).
+  _isCompleteUpdateCatalog = false;
+  _checkedUpdate = false;
+  _retryNow = false;
+  ++_attempts;
+  const bool byPlayer = _retryByPlayer;
+  _retryByPlayer = false;
   if (UpdateCatalogRoutine) co_await UpdateCatalogRoutine(*this);
   else co_await SimulatedUpdate(*this);
   auto updateEnded = [self] { return !self || self->_isCompleteUpdateCatalog; };
   co_await engine::WaitUntil(updateEnded);
   if (!self) co_return;
-  if (LogEventManagerInit) LogEventManagerInit();
+  if (!_analyticsUp && LogEventManagerInit) LogEventManagerInit();
+  _analyticsUp = true;
   if (!_checkedUpdate) {
-    if (ShowHint) ShowHint("Network error, try again later");
+    // The hint after the first attempt and after the player's own retries (not every quiet one).
+    if ((_attempts == 1 || byPlayer) && ShowHint) ShowHint("Network error, try again later");
     Event("PreloadAssetFailed", "hasOnceUpdateData", HasOnceUpdateData() ? "true" : "false");
-    if (!HasOnceUpdateData()) {
+    if (!HasOnceUpdateData() || (HasCompleteContent && !HasCompleteContent())) {
       _stoppedOnNetwork = true;
+      ShowFailure(_failure.empty() ? std::string("The content could not be downloaded.") : _failure);
+      UiUtil::SetActive(&node(), "RetryButton", true);
+      _retryAt = engine::RealClock::Now() + std::min(kFirstRetrySeconds * (1 << std::min(_attempts - 1, 8)), kMaxRetrySeconds);
+      FocusRegained() = false;
       co_return;
     }
   }
-  SetHasOnceUpdateData(true);
+  ShowFailure({});
+  UiUtil::SetActive(&node(), "RetryButton", false);
+  if (_checkedUpdate) SetHasOnceUpdateData(true);
   Event("PreloadAssetSuccess");
   if (auto* pv = Progress()) pv->SetProgress(1, 1);
 
@@ -94,8 +172,14 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   if (!UserDataManager::LoadLocalData()) UserDataManager::CheckSave();
   if (auto notice = UserDataManager::TakeRecoveryNotice(); notice && ShowHint) ShowHint(*notice);
   ShopManager::Instance().Init();
-  co_await ShopManager::Instance().LoadShopGoodsAsync();
+  std::string failed;
+  try {
+    co_await ShopManager::Instance().LoadShopGoodsAsync();
+  } catch (const std::exception& e) {
+    failed = std::string("the shop settings could not be loaded: ") + e.what();
+  }
   if (!self) co_return;
+  if (!failed.empty()) co_return StopOnLoadFailure("The shop settings could not be loaded.", failed);
 
   // The version check.
   const PremiumConfig& pc = ShopManager::Instance().PremiumConfigs;
@@ -110,8 +194,14 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   }
 
   // Phase three: every manager, strictly in order.
-  if (InitManagers) co_await InitManagers();
+  try {
+    if (InitManagers) co_await InitManagers();
+  } catch (const std::exception& e) {
+    failed = e.what();
+  }
   if (!self) co_return;
+  if (!failed.empty()) co_return StopOnLoadFailure("The app's content could not be loaded.", failed);
+  if (OnStarted) OnStarted();
   LoadMain();
   _finished = true;
 }
@@ -146,6 +236,7 @@ void LoadingUiCtl::OnDownloadProgressUpdateFunction(int totalCount, int currentC
 
 void LoadingUiCtl::OnDownloadErrorFunction(const std::string& filename, const std::string& error) {
   engine::Log::Error("下载出错:文件名:{},错误信息:{}", filename, error);
+  _failedFiles.push_back(filename);
   Event("DownloadAssetFail", "name", filename);
 }
 

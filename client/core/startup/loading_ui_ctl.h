@@ -3,11 +3,18 @@
 // content package, load the player's document and the shop settings, check the version,
 // initialise every manager in a fixed order, and leave for the main scene.
 //
-// Three dead ends stop start-up on this screen: no successful update ever on this device and
-// the update failing (the network-error hint), a newer version in the store (the upgrade
-// window), and an exception escaping an awaited load (logged; the window stays).
+// Start-up waits on this screen when no version of the content was ever fully downloaded on
+// this device and the update fails (a first launch offline, or a download that stopped
+// part-way: only a complete download counts as the first update). It shows the hint
+// "Network error, try again later", keeps the bar, names what failed ("FailureText") and
+// offers "RetryButton"; it also tries again by itself (after 5 s, doubling to 1 min, and at
+// once when the app regains focus) until the update succeeds. A returning player whose
+// update fails starts on the complete earlier version. Two dead ends remain: a newer version
+// in the store (the upgrade window), and a start-up load that fails (the shop settings, a
+// manager's configuration: logged, and named on the screen in plain words; the window stays).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/ui/ui_base.h"
 #include "engine/task/scheduler.h"
@@ -32,6 +39,15 @@ class LoadingUiCtl : public UiController {
   static std::function<void(const std::string& name, const std::string& paramKey, const std::string& paramValue)> LogEvent;
   // Brings up the analytics events (user properties, first-launch time, install referrer).
   static std::function<void()> LogEventManagerInit;
+  // Whether a version of the content is fully on the device (a returning player can start on
+  // it when the update fails). Installed by the content-package wiring; empty: yes.
+  static std::function<bool()> HasCompleteContent;
+  // Start-up reached the main scene on the content in use (the package records the version).
+  static std::function<void()> OnStarted;
+  // A start-up load failed: when an earlier version of the content that started is still on
+  // the device, this sets it up for the next start and restarts the app (true); false when
+  // there is none to go back to. Installed by the content-package wiring.
+  static std::function<bool()> FallBackToStartedContent;
   // Opens onboarding or the main screen once the main scene is loaded.
   static std::function<void()> OpenFirstScreen;
 
@@ -40,8 +56,16 @@ class LoadingUiCtl : public UiController {
   int64_t _totalDownloadBytes = 0;
   bool _isCompleteUpdateCatalog = false;
   bool _checkedUpdate = false;
+  std::string _failure;                  // what the last update attempt could not do, in plain words
+  std::vector<std::string> _failedFiles;  // the files the last download could not fetch
+  // Pauses before the update is tried again by itself (real seconds).
+  static constexpr double kFirstRetrySeconds = 5;
+  static constexpr double kMaxRetrySeconds = 60;
 
   void OnCreateWindow() override;
+  void OnCloseWindow(bool destroy) override;
+  ~LoadingUiCtl() override;
+  void Update() override;
   engine::Task<void> LoadAsyncData();
   static bool HasOnceUpdateData();
   static void SetHasOnceUpdateData(bool on);
@@ -49,7 +73,13 @@ class LoadingUiCtl : public UiController {
   ProgressViewController* Progress() const;
   // "Network error…" dead end reached.
   bool StoppedOnNetworkError() const { return _stoppedOnNetwork; }
+  // Update attempts so far (1 after the first).
+  int UpdateAttempts() const { return _attempts; }
+  // The Retry button: tries the update again now.
+  void Retry();
   bool Finished() const { return _finished; }
+  // A start-up load failed (named on the screen in "FailureText").
+  bool StoppedOnLoadFailure() const { return _stoppedOnLoad; }
 
   // Download callbacks (the package updater calls them).
   void OnStartDownloadFileFunction(const std::string& filename, int64_t sizebytes);
@@ -60,8 +90,18 @@ class LoadingUiCtl : public UiController {
 
  private:
   engine::Handle<ProgressViewController> _progressViewController;
-  engine::TaskHandle _routine;
+  void ShowFailure(const std::string& text);
+  // A load of start-up failed: logged with `detail`, the screen says `sentence`.
+  void StopOnLoadFailure(const std::string& sentence, const std::string& detail);
+
   bool _stoppedOnNetwork = false;
+  bool _retryNow = false;
+  bool _stoppedOnLoad = false;
+  bool _retryByPlayer = false;
+  bool _analyticsUp = false;
+  double _retryAt = 0;  // real time of the next attempt by itself
+  int _attempts = 0;
+  uint64_t _focusListener = 0;
   bool _finished = false;
 };
 

@@ -1,5 +1,7 @@
 #include "client/core/startup/package_update.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "client/core/app_config.h"
@@ -12,8 +14,29 @@
 #include "engine/assets/package_system.h"
 #include "engine/core/log.h"
 #include "engine/platform/app_info.h"
+#include "engine/prefs/prefs.h"
 
 namespace solvane {
+
+std::string ContentVersionToTake(engine::AssetPackage& package, const std::string& newest) {
+  if (newest != engine::Prefs::Instance().GetString(kRefusedContentVersionKey)) return newest;
+  std::string started = package.StartedVersion();
+  if (started.empty() || started == newest) return newest;
+  engine::Log::Warning("content version {} failed to start here before; starting on {}", newest, started);
+  return started;
+}
+
+bool FallBackToStartedContent() {
+  engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
+  if (!p) return false;
+  const std::string active = p->ActiveVersion(), started = p->StartedVersion();
+  if (started.empty() || started == active) return false;
+  auto& prefs = engine::Prefs::Instance();
+  prefs.SetString(kRefusedContentVersionKey, active);
+  prefs.Save();
+  engine::Log::Error("content version {} failed to start; the app starts again on version {}", active, started);
+  return true;
+}
 
 std::string RootURL() { return AppConfig::Current().ContentBaseUrl + "Solvane/Release/"; }
 
@@ -56,7 +79,15 @@ void EndStep(LoadingUiCtl& w) {
 engine::Task<void> UpdateCatalog(LoadingUiCtl& w) {
   engine::Handle<LoadingUiCtl> self = w.HandleAs<LoadingUiCtl>();
   const AppConfig& cfg = AppConfig::Current();
+  w._failure.clear();
+  w._failedFiles.clear();
   engine::PackageSystem::Initialize();
+  // A retry goes on with the package set up by the first attempt.
+  if (engine::AssetPackage* existing = engine::PackageSystem::GetPackage(LoadManager::kPackageName);
+      existing && existing->IsInitialized()) {
+    co_await UpdateInitializedCatalog(w, *existing);
+    co_return;
+  }
   engine::AssetPackage& package = engine::PackageSystem::CreatePackage(LoadManager::kPackageName);
   engine::PackageSystem::SetDefaultPackage(package);
   ServeLoadsFromPackage(&package);
@@ -84,23 +115,30 @@ engine::Task<void> UpdateCatalog(LoadingUiCtl& w) {
   }
   co_await package.Initialize(settings);  // the result is not examined
   if (!self) co_return;
+  co_await UpdateInitializedCatalog(w, package);
+}
 
+engine::Task<void> UpdateInitializedCatalog(LoadingUiCtl& w, engine::AssetPackage& package) {
+  engine::Handle<LoadingUiCtl> self = w.HandleAs<LoadingUiCtl>();
   engine::VersionStatus version = co_await package.FetchVersion(false, 15);
   if (!self) co_return;
   if (!version) {
     engine::Log::Error("{}", version.error);
     Event("HotfixUpdateVersionFail");
+    w._failure = "The content server could not be reached.";
     w._isCompleteUpdateCatalog = true;
     co_return;
   }
   Event("HotfixUpdateVersionSuccess");
   engine::Log::Info("Updated package Version : {}", version.version);
 
-  engine::PackageStatus manifest = co_await package.FetchManifest(version.version, 15);
+  const std::string wanted = ContentVersionToTake(package, version.version);
+  engine::PackageStatus manifest = co_await package.FetchManifest(wanted, 15);
   if (!self) co_return;
   if (!manifest) {
     engine::Log::Error("{}", manifest.error);
     Event("HotfixUpdateManifestFail");
+    w._failure = "The list of content files could not be fetched.";
     w._isCompleteUpdateCatalog = true;
     co_return;
   }
@@ -135,11 +173,18 @@ engine::Task<void> UpdateCatalog(LoadingUiCtl& w) {
   if (ok) {
     engine::Log::Info("更新成功");
     Event("HotfixUpdateSuccess");
+    EndStep(w);
   } else {
     engine::Log::Info("更新失败");
     Event("HotfixUpdateFail");
+    // Only a complete download is an update: a partial one leaves the version unfinished.
+    std::string names;
+    for (size_t i = 0; i < w._failedFiles.size() && i < 3; ++i) names += (i ? ", " : "") + w._failedFiles[i];
+    if (w._failedFiles.size() > 3) names += ", …";
+    w._failure = fmt::format("{} of {} content files could not be downloaded{}.", std::max<size_t>(w._failedFiles.size(), 1),
+                             w._totalDownloadCount, names.empty() ? "" : " (" + names + ")");
+    w._isCompleteUpdateCatalog = true;
   }
-  EndStep(w);
 }
 
 }  // namespace solvane

@@ -4,6 +4,7 @@
 
 #include "aichat_fixture.h"
 #include "client/aichat/gpt_request_manager.h"
+#include "engine/sdk/analytics.h"
 
 using namespace solvane;
 using namespace aichat_test;
@@ -54,6 +55,19 @@ TEST_F(ReplyRequest, WireFormat) {
   EXPECT_EQ(body["messages"][1]["content"], "{\"Mika\": \"Human: hello \"there\"\"}");
   EXPECT_EQ(body["messages"][2]["role"], "assistant");
   EXPECT_EQ(body["messages"][2]["content"], R"({"words":"hey","emotion":"happy"})") << "sent unchanged, as one text";
+}
+
+// Once the login issued the install secret, every reply request carries it.
+TEST_F(ReplyRequest, TheInstallSecretGoesWithTheRequestOnceTheAppHasOne) {
+  server.Route("/api/v1/chat", [](const auto&) { return Json(ChatBody("Aiko: hi")); });
+  std::vector<GptMessage> history = {GptMessage(GptRole::User, "hello"), GptMessage::Waiting()};
+  ASSERT_EQ(Request(history).size(), 1u);
+  engine::Analytics::SetInstallSecret("k7Qx-secret-0002");
+  ASSERT_EQ(Request(history).size(), 1u);
+  auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Header("X-Chat-Secret"), "") << "none before the app has one";
+  EXPECT_EQ(seen[1].Header("X-Chat-Secret"), "k7Qx-secret-0002");
 }
 
 TEST_F(ReplyRequest, ASystemPromptAndAWaitingEntrySendOneMessage) {

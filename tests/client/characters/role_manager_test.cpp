@@ -201,6 +201,25 @@ TEST_F(Catalogue, ContactsComeBackOnlineAfterARestart) {
   EXPECT_EQ(roles.GetRoleContact(""), nullptr);
 }
 
+// The return time is a moment on the wall clock: an hour spent in the background (no fixed
+// steps at all) still brings the character back on the first frame after the resume.
+TEST_F(Catalogue, AContactComesBackAtItsTimeAlsoWhenTheAppWasInTheBackground) {
+  auto& contacts = UserDataManager::LocalData().RoleData.RoleContacts;
+  RoleContactData c;
+  c.RoleName = "Later";
+  c.Online = false;
+  c.NextOnlineTime = "12/23/2026 1:00:00 PM";  // an hour after the test's clock
+  contacts["Later"] = c;
+  auto& online = Record(EMessageSubject::OnLine);
+  RoleManager::Instance().Init();
+  TickSeconds(1);
+  EXPECT_FALSE(RoleManager::Instance().GetRoleContact("Later")->Online);
+  engine::WallClock::Advance(std::chrono::minutes(61));  // suspended: nothing ticks
+  Tick(1);
+  EXPECT_TRUE(RoleManager::Instance().GetRoleContact("Later")->Online);
+  EXPECT_EQ(online.calls.size(), 1u);
+}
+
 TEST_F(Catalogue, FavorFillsUpAndCarriesTheRemainder) {
   struct Case {
     int favor, gain;

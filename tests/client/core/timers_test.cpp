@@ -100,6 +100,64 @@ TEST_F(Timers, WallClockCountdownCatchesUpAfterSuspension) {
   EXPECT_EQ(overs, 1);
 }
 
+// A wall-clock countdown keeps real time at any frame rate: every tick's time counts, also
+// the ticks shorter than the 0.02 s between visits.
+TEST_F(Timers, WallClockCountdownsKeepRealTimeAtAnyFrameRate) {
+  for (int fps : {30, 60, 120, 144}) {
+    SCOPED_TRACE(fps);
+    SingletonRegistry::ResetAll();
+    auto& ntm = NewTimerManager::Instance();
+    bool over = false;
+    auto t = std::make_shared<GameTimer>();
+    t->TaskId = "pause";
+    t->Duration = 60;
+    t->IgnoreGameTimeScale = true;
+    t->ATimeOver = [&] { over = true; };
+    ntm.RegisterTimer(t);
+    // Frames of 1/fps s; the clock moves in whole milliseconds, so the remainders are carried.
+    int frames = 0;
+    int64_t advancedMs = 0;
+    while (!over && frames < fps * 200) {
+      ++frames;
+      const int64_t dueMs = static_cast<int64_t>(frames) * 1000 / fps;
+      engine::WallClock::Advance(std::chrono::milliseconds(dueMs - advancedMs));
+      advancedMs = dueMs;
+      ntm.Tick();
+    }
+    const double seconds = static_cast<double>(frames) / fps;
+    EXPECT_NEAR(seconds, 60.0, 0.5) << "ended after " << seconds << " s";
+  }
+}
+
+// A moment on the wall clock (a character's return online) is reached even when the app
+// spent it suspended: the first tick after the resume runs it, once.
+TEST_F(Timers, AMomentPassedWhileSuspendedEndsOnTheFirstTickAfterTheResume) {
+  auto& ntm = NewTimerManager::Instance();
+  int back = 0, other = 0;
+  const auto start = engine::WallClock::UtcNow();
+  ntm.RegisterAt("MeiOnLine", start + 1h, [&] { ++back; });
+  ntm.RegisterAt("RinOnLine", start + 3h, [&] { ++other; });
+  ntm.Tick();
+  EXPECT_EQ(back, 0);
+  engine::WallClock::Advance(90min);  // suspended: no ticks meanwhile
+  ntm.Tick();
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(other, 0);
+  ntm.Tick();
+  EXPECT_EQ(back, 1) << "once";
+  ntm.RemoveTimer("RinOnLine");
+  engine::WallClock::Advance(4h);
+  ntm.Tick();
+  EXPECT_EQ(other, 0) << "removed";
+  // A moment already past runs at once; the same id replaces the earlier moment.
+  ntm.RegisterAt("AikoOnLine", engine::WallClock::UtcNow() + 1h, [&] { other += 10; });
+  ntm.RegisterAt("AikoOnLine", engine::WallClock::UtcNow() - 1min, [&] { other += 1; });
+  EXPECT_EQ(other, 1);
+  engine::WallClock::Advance(2h);
+  ntm.Tick();
+  EXPECT_EQ(other, 1);
+}
+
 TEST_F(Timers, DuplicateWallClockIdKeepsOnlyTheSecond) {
   auto& ntm = NewTimerManager::Instance();
   int first = 0, second = 0;

@@ -90,6 +90,23 @@ TEST_F(UserData, UnreadableDocumentIsKeptAndTheNextSaveLeavesTheCopy) {
   EXPECT_EQ(files, 1);
 }
 
+// A document key that holds nothing is a lost write, not a first launch: the player is told.
+TEST_F(UserData, AnEmptyStoredDocumentIsReportedNotTakenForAFirstLaunch) {
+  for (const char* empty : {"", "  \n"}) {
+    engine::Prefs::Instance().SetString(PrefKeys::LocalDataChatting, empty);
+    EXPECT_TRUE(UserDataManager::LoadLocalData());
+    EXPECT_TRUE(UserDataManager::TakeRecoveryNotice()) << "'" << empty << "'";
+    EXPECT_EQ(engine::Prefs::Instance().GetString(PrefKeys::LocalDataChattingUnreadable), empty);
+  }
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("LocalData_Chatting.unreadable-")) ++files;
+  EXPECT_EQ(files, 2) << "each damaged document keeps a file of its own";
+  engine::Prefs::Instance().DeleteKey(PrefKeys::LocalDataChatting);
+  EXPECT_FALSE(UserDataManager::LoadLocalData()) << "no document at all is a first launch";
+  EXPECT_FALSE(UserDataManager::TakeRecoveryNotice());
+}
+
 TEST_F(UserData, QuitSavesAndTheDocumentSurvivesReopening) {
   UserDataManager::LoadLocalData();
   UserDataManager::LocalData().ChattingRecordData.StoryRecords["Aiko"].MessageIndex = 12;

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "client/data/pref_keys.h"
+#include "client/core/debug_util.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
+#include "engine/core/store_notices.h"
 #include "services_fixture.h"
 
 using namespace solvane;
@@ -317,7 +319,9 @@ TEST_F(GemsTest, ReportsOfADeviceThatHasNotLoggedInWaitForTheLogin) {
 
 TEST_F(GemsTest, AnUnreadableStoredOutboxIsKeptAsideNotSent) {
   engine::Prefs::Instance().SetString(GemReportOutbox::kPrefKey, "[{\"gem\":\"x\"}]");
+  engine::StoreNotices::TakeAll();
   outbox().Reload();
+  EXPECT_EQ(engine::StoreNotices::TakeAll().size(), 1u) << "the player is told";
   EXPECT_TRUE(outbox().Pending().empty());
   EXPECT_EQ(engine::Prefs::Instance().GetString(std::string(GemReportOutbox::kPrefKey) + "_Unreadable"),
             "[{\"gem\":\"x\"}]");
@@ -325,3 +329,48 @@ TEST_F(GemsTest, AnUnreadableStoredOutboxIsKeptAsideNotSent) {
 }
 
 }  // namespace
+
+// The secret the first login issues is kept with the ids and goes with every gem report from
+// then on, also after a restart; an older server that never issues one gets no header.
+TEST_F(GemsTest, TheInstallSecretFromTheFirstLoginGoesWithGemReportsAcrossARestart) {
+  std::mutex m;
+  std::vector<std::string> secrets;  // the header of each gem report, in order
+  bool issue = false;
+  std::vector<std::string> everyLine;
+  const engine::LogLevel level = engine::Log::Level();
+  const bool logOn = DebugUtil::LogOn;
+  engine::Log::SetLevel(engine::LogLevel::Debug);
+  DebugUtil::LogOn = true;
+  engine::Log::SetSink([&](engine::LogLevel, std::string_view line) { everyLine.emplace_back(line); });
+  server.Route("/api/v1/users", [&](const LoopbackHttpServer::Request& r) {
+    std::lock_guard l(m);
+    secrets.push_back(r.Header("X-Chat-Secret"));
+    return Json(R"({"code":200,"message":"ok","data":{"gem":1}})");
+  });
+  server.Route("/api/v1/users/login", [&](const auto&) {
+    std::lock_guard l(m);
+    std::string secret = issue ? R"(,"install_secret":"k7Qx-secret-0001")" : "";
+    return Json(R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d","gem":5)" + secret + "}}");
+  });
+  ASSERT_TRUE(PumpUntilDone(info().RequestLogin()));  // an older server: no secret
+  info().GetGem(1, "Test", true);
+  ASSERT_TRUE(Settled());
+  issue = true;
+  ASSERT_TRUE(PumpUntilDone(info().RequestLogin()));
+  EXPECT_EQ(engine::Analytics::InstallSecret(), "k7Qx-secret-0001");
+  info().GetGem(1, "Test", true);
+  ASSERT_TRUE(Settled());
+  // A new run: the secret comes from the stored ids, before any login.
+  issue = false;
+  engine::Analytics::Shutdown();
+  StartAnalytics();
+  info().GetGem(1, "Test", true);
+  ASSERT_TRUE(Settled());
+  std::lock_guard l(m);
+  EXPECT_EQ(secrets, (std::vector<std::string>{"", "k7Qx-secret-0001", "k7Qx-secret-0001"}));
+  engine::Log::SetSink({});
+  engine::Log::SetLevel(level);
+  DebugUtil::LogOn = logOn;
+  // (Debug builds log every reply: the value is left out of those lines too.)
+  for (const auto& line : everyLine) EXPECT_EQ(line.find("k7Qx-secret"), std::string::npos) << "never logged: " << line;
+}

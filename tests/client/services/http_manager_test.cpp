@@ -2,6 +2,11 @@
 // login reader and the two content-server files.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
 #include "client/services/backend_format_error.h"
 #include "client/services/http_manager.h"
 #include "client/services/log_event_manager.h"
@@ -118,11 +123,41 @@ TEST_F(HttpManagerTest, LoginSendsTheBodyInOrderWithTheWholeHourOffset) {
     LoginResponse r = Await(http().Login("d1", "t1", 80));
     EXPECT_TRUE(r.Success);
     std::string expected = std::string(R"({"ta_id":"t1","device_id":"d1","gem":80,"tz_offset":)") + std::to_string(c.sent) +
-                           R"(,"app_id":")" + engine::AppInfo::kIdentifier + R"(","app_version":")" +
+                           R"(,"tz_offset_minutes":)" + std::to_string(c.offsetMinutes) + R"(,"app_id":")" + engine::AppInfo::kIdentifier + R"(","app_version":")" +
                            engine::AppInfo::kVersion + R"("})";
     EXPECT_EQ(server.Seen().back().body, expected) << c.offsetMinutes;
     EXPECT_EQ(server.Seen().back().method, "POST");
   }
+}
+
+// In a zone with summer time the whole-hour field stays the standard offset and the minute
+// field carries the offset in force at the moment of the login.
+TEST_F(HttpManagerTest, LoginSendsTheCurrentOffsetInMinutesBesideTheStandardHours) {
+  server.Route("/api/v1/users/login", [](const auto&) {
+    return Json(R"({"code":200,"message":"ok","data":{"uid":"u1","ta_id":"t1","device_id":"d1","gem":120}})");
+  });
+  engine::WallClock::SetUtcOffsetOverride(std::nullopt);
+  const char* oldTz = std::getenv("TZ");
+  std::string saved = oldTz ? oldTz : "";
+  struct Case {
+    const char* zone;
+    engine::DateTime utc;
+    int hours, minutes;
+  };
+  for (Case c : {Case{"Europe/Berlin", {2026, 7, 15, 12}, 1, 120}, Case{"Europe/Berlin", {2026, 1, 15, 12}, 1, 60},
+                 Case{"Asia/Kolkata", {2026, 7, 15, 12}, 5, 330}, Case{"America/St_Johns", {2026, 7, 15, 12}, -3, -150}}) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    engine::WallClock::SetFixed(engine::WallClock::FromUtc(c.utc));
+    Await(http().Login("d1", "t1", 0));
+    auto body = nlohmann::json::parse(server.Seen().back().body);
+    EXPECT_EQ(body["tz_offset"], c.hours) << c.zone;
+    EXPECT_EQ(body["tz_offset_minutes"], c.minutes) << c.zone << " " << c.utc.month;
+  }
+  if (oldTz) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+  engine::WallClock::Reset();
 }
 
 TEST_F(HttpManagerTest, LoginReplyReader) {

@@ -1,6 +1,8 @@
 // Identity, remote configuration and login.
 #include <gmock/gmock.h>
 
+#include <mutex>
+
 #include "client/data/pref_keys.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
@@ -274,6 +276,66 @@ TEST_F(UserInfoTest, AFailedLoginChangesNothing) {
   }
   EXPECT_EQ(hookCalls, 0);
   EXPECT_TRUE(Events("GemUpdate").empty());
+}
+
+// A login that fails at launch is tried again: after a growing pause, at once on focus, and
+// at once when another backend call gets through; the daily offer and the advert allowance
+// follow the login that succeeds, and nothing is retried after it.
+TEST_F(UserInfoTest, AFailedLoginIsTriedAgainUntilItSucceedsAndTheOffersFollow) {
+  engine::RealClock::Freeze(1000);
+  std::mutex m;
+  bool up = false;
+  int logins = 0;
+  server.Route("/api/v1/users/login", [&](const auto&) {
+    std::lock_guard l(m);
+    ++logins;
+    if (!up) return Json(R"({"code":503,"message":"down"})", 503, "Service Unavailable");
+    return Json(R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d","gem":7,"could_claim_daily_reward":true,"ad":{"current_could_watch_ad_count":2}}})");
+  });
+  server.Route("/api/v1/users", [&](const auto&) { return Json(R"({"code":200,"message":"ok","data":{"gem":8}})"); });
+  int offers = 0;
+  info().DailyRewardOfferHook = [&] { ++offers; };
+  auto count = [&] {
+    std::lock_guard l(m);
+    return logins;
+  };
+  auto settle = [&] { return Pump([&] { return info().LoginRetryWaiting() || info().LoggedIn(); }); };
+
+  ASSERT_TRUE(PumpUntilDone(info().RequestLogin()));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(info().LoggedIn());
+  EXPECT_EQ(info().RewardADCount, 0);
+  // The timer: nothing before the pause, one attempt after it; the next pause is longer.
+  engine::RealClock::Advance(4);
+  Pump([] { return false; }, 0.1);
+  EXPECT_EQ(count(), 1);
+  engine::RealClock::Advance(1.5);
+  ASSERT_TRUE(Pump([&] { return count() == 2 && info().LoginRetryWaiting(); }));
+  engine::RealClock::Advance(6);
+  Pump([] { return false; }, 0.1);
+  EXPECT_EQ(count(), 2) << "the second pause is 10 s";
+  engine::RealClock::Advance(4.5);
+  ASSERT_TRUE(Pump([&] { return count() == 3 && info().LoginRetryWaiting(); }));
+  // Focus regained: at once, whatever the pause.
+  engine::Lifecycle::NotifyFocus(false);
+  engine::Lifecycle::NotifyFocus(true);
+  ASSERT_TRUE(Pump([&] { return count() == 4 && info().LoginRetryWaiting(); }));
+  // The network is back: a gem report gets through and the login follows at once.
+  {
+    std::lock_guard l(m);
+    up = true;
+  }
+  info().GetGem(1, "Test", true);
+  ASSERT_TRUE(Pump([&] { return info().LoggedIn(); }));
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(info().RewardADCount, 2) << "adverts follow the login";
+  ASSERT_TRUE(Pump([&] { return offers == 1; })) << "and the daily offer";
+  // Nothing more once logged in.
+  engine::RealClock::Advance(600);
+  engine::Lifecycle::NotifyFocus(true);
+  Pump([] { return false; }, 0.2);
+  EXPECT_EQ(count(), 5);
+  EXPECT_FALSE(info().LoginRetryWaiting());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "client/story/chatting_record_format.h"
 #include "client/story/chatting_record_system.h"
 #include "client/story/record_file.h"
+#include "engine/core/store_notices.h"
 #include "story_test_env.h"
 
 using namespace solvane;
@@ -102,12 +103,14 @@ TEST_F(Records, AnUnreadableFileIsKeptAsideNotOverwritten) {
   const std::string photos = ChattingRecordSystem::PhotoFilePath();
   WriteFile(variants, R"({"c1_2_0": "one"})");
   WriteFile(photos, "{ torn");
+  engine::StoreNotices::TakeAll();
   EXPECT_EQ(R().GetRoleVariantRecord("Rin", "c1_2_0"), 0);
   EXPECT_TRUE(R().GetRolePhotoRecords("Rin").empty());
   EXPECT_TRUE(Logged(variants + " cannot be read"));
   EXPECT_TRUE(Logged(photos + " cannot be read"));
   EXPECT_EQ(FileText(variants + ".unreadable"), R"({"c1_2_0": "one"})");
   EXPECT_EQ(FileText(photos + ".unreadable"), "{ torn");
+  EXPECT_EQ(engine::StoreNotices::TakeAll().size(), 1u) << "the player is told once, in one sentence";
 
   EXPECT_TRUE(R().SetRoleVariantRecord("Rin", "c1_3_0", 1));
   EXPECT_EQ(FileText(variants), R"({"c1_3_0":1})");
@@ -118,6 +121,15 @@ TEST_F(Records, AnUnreadableFileIsKeptAsideNotOverwritten) {
   WriteFile(variants, "[]");
   EXPECT_EQ(R().GetRoleVariantRecords("Rin").size(), 0u);
   EXPECT_EQ(FileText(variants + ".unreadable.1"), "[]");
+
+  // An empty file is a lost write: kept aside and told too.
+  Restart();
+  engine::StoreNotices::TakeAll();
+  WriteFile(variants, "");
+  EXPECT_EQ(R().GetRoleVariantRecords("Rin").size(), 0u);
+  EXPECT_TRUE(fs::exists(variants + ".unreadable.2"));
+  EXPECT_FALSE(fs::exists(variants));
+  EXPECT_EQ(engine::StoreNotices::TakeAll().size(), 1u);
 }
 
 TEST_F(Records, ACrashBetweenWriteAndRenameLeavesTheOldFile) {

@@ -14,6 +14,7 @@
 
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
+#include "client/core/new_timer_manager.h"
 #include "client/core/singleton.h"
 #include "client/core/timer_manager.h"
 #include "client/data/user_data_manager.h"
@@ -126,6 +127,7 @@ class StoryTestEnv : public ::testing::Test {
     for (int i = 0; i < steps; ++i) {
       engine::WallClock::Advance(std::chrono::milliseconds(20));
       TimerManager::Instance().Tick();
+      if (NewTimerManager::Exists()) NewTimerManager::Instance().Tick();
     }
   }
   void TickSeconds(double seconds) { Tick(static_cast<int>(seconds / TimerManager::kStep + 0.5)); }

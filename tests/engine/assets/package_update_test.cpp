@@ -328,3 +328,64 @@ TEST_F(PackageUpdate, DestroyingADownloaderMidwayStopsItQuietly) {
   EXPECT_EQ(http.Pending(), 0u);
   for (const auto& f : FileNames(cache / "bundles")) ADD_FAILURE() << "left in the cache: " << f;
 }
+
+// One changed byte in a cached manifest still parses, and would name an asset that does not
+// exist on every start: the manifest is checked against the hash recorded when it arrived,
+// kept aside and fetched again.
+TEST_F(PackageUpdate, ACachedManifestWithAChangedByteIsFetchedAgain) {
+  UpdateRun first = Update(StartRemote());
+  ASSERT_TRUE(first.manifest.ok) << first.manifest.error;
+  const fs::path manifest = cache / ("HotFixPackage_" + first.version.version + ".json");
+  std::string text = ReadFile(manifest);
+  size_t at = text.find("RoleConfig");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 9] ^= 0x02;  // "RoleConfig" → "RoleConfie": still valid JSON
+  WriteFile(manifest, text);
+  server->ClearRequests();
+
+  AssetPackage& p = StartRemote();
+  UpdateRun run = Update(p);
+  ASSERT_TRUE(run.manifest.ok) << run.manifest.error;
+  EXPECT_EQ(CountOf(server->Requests(), "HotFixPackage_" + first.version.version + ".json"), 1);
+  EXPECT_EQ(Text(p, "RoleConfig"), R"([{"Name":"Amy"}])");
+  EXPECT_EQ(ReadFile(fs::path(manifest.string() + ".unreadable")), text) << "the damaged copy is kept";
+  EXPECT_NE(ReadFile(manifest), text);
+
+  // Healthy again: the next start reads it from the cache.
+  server->ClearRequests();
+  Update(StartRemote());
+  EXPECT_EQ(server->Requests(), std::vector<std::string>{"HotFixPackage.version"});
+}
+
+// The version the app last started on stays whole in the cache when a newer one completes,
+// so the app can go back to it, offline, when the newer one fails to start.
+TEST_F(PackageUpdate, TheStartedVersionStaysInTheCacheAndCanBeTakenUpAgain) {
+  UpdateRun first = Update(StartRemote());
+  ASSERT_TRUE(first.manifest.ok) << first.manifest.error;
+  AssetPackage& started = StartRemote();
+  Update(started);
+  started.RecordStarted();
+  EXPECT_EQ(started.StartedVersion(), first.version.version);
+  const std::string oldPhotos = fs::path(CachedBundle("pictures_photos")).filename().string();
+  WriteFile(source / "pictures/photos/photo_Amy_1.svg", SolidSvg(6, 3, "#00ff00"));
+  const std::string newer = Pack();
+
+  AssetPackage& p = StartRemote();
+  UpdateRun run = Update(p);
+  ASSERT_TRUE(run.manifest.ok) << run.manifest.error;
+  EXPECT_EQ(p.ActiveVersion(), newer);
+  EXPECT_EQ(p.CompleteVersion(), newer);
+  EXPECT_TRUE(fs::exists(cache / ("bundles/" + oldPhotos))) << "the started version's bundle is kept";
+  EXPECT_EQ(FileNames(cache / "bundles").size(), 6u);
+
+  // Back to the started version with the server gone: everything comes from the cache.
+  AssetPackage& back = Start(RemoteSettings("http://127.0.0.1:" + std::to_string(StaticFileServer::ClosedPort())));
+  EXPECT_EQ(back.StartedVersion(), first.version.version);
+  auto status = RunTask(back.FetchManifest(back.StartedVersion())).value();
+  ASSERT_TRUE(status.ok) << status.error;
+  EXPECT_EQ(back.ActiveVersion(), first.version.version);
+  EXPECT_EQ(back.MakeDownloader()->TotalDownloadCount(), 0);
+  auto picture = RunTask(back.LoadPicture("photo_Amy_1")).value();
+  ASSERT_TRUE(picture.ok()) << picture.error;
+  EXPECT_NE(picture.value->PixelAt(1, 1), (Color{0, 1, 0, 1})) << "the started version's picture";
+}

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -11,7 +12,9 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/prefs/prefs.h"
+#include "engine/prefs/sqlite_prefs_storage.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -209,6 +212,7 @@ TEST_P(PrefsBadFile, IsMovedAsideKeptAndAFreshStoreWorks) {
   const std::string original = GetParam().write(path);
   ASSERT_FALSE(original.empty());
   ErrorLog errors;
+  StoreNotices::TakeAll();
   {
     auto p = Prefs::OpenFolder(dir.path());
     ASSERT_TRUE(p->IsPersistent());
@@ -221,8 +225,11 @@ TEST_P(PrefsBadFile, IsMovedAsideKeptAndAFreshStoreWorks) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_TRUE(ReadAll(aside[0].string()) == original) << "the bad file is kept unchanged";
   EXPECT_TRUE(errors.Mentions(aside[0].string()));
+  EXPECT_THAT(StoreNotices::TakeAll(), ::testing::ElementsAre(SqlitePrefsStorage::kDamagedPrefsNotice))
+      << "the player is told";
   EXPECT_EQ(Prefs::OpenFolder(dir.path())->GetInt("fresh"), 1);
   EXPECT_EQ(MovedAside(dir.path()).size(), 1u) << "a good store is not moved again";
+  EXPECT_TRUE(StoreNotices::TakeAll().empty()) << "told once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFile,
@@ -230,6 +237,21 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFile,
                                            BadFileCase{"Truncated", WriteTruncatedDatabase},
                                            BadFileCase{"ForeignSchema", WriteForeignDatabase}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Prefs, AnEmptyDatabaseFileIsALostStoreNotAFirstLaunch) {
+  TempDir dir;
+  std::ofstream(dir.File("prefs.db"));
+  StoreNotices::TakeAll();
+  Log::SetStderr(false);
+  auto p = Prefs::OpenFolder(dir.path());
+  Log::SetStderr(true);
+  EXPECT_TRUE(p->IsPersistent());
+  EXPECT_EQ(MovedAside(dir.path()).size(), 1u);
+  EXPECT_EQ(StoreNotices::TakeAll().size(), 1u);
+  p.reset();
+  Prefs::OpenFolder(dir.path());
+  EXPECT_TRUE(StoreNotices::TakeAll().empty()) << "a store made here is never empty";
+}
 
 TEST(Prefs, SecondCorruptionGetsItsOwnAsideName) {
   TempDir dir;

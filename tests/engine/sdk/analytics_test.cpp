@@ -14,9 +14,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/store_notices.h"
 #include "engine/core/time.h"
 #include "engine/net/loopback_http_server.h"
 #include "engine/platform/data_folder.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/analytics.h"
 #include "engine/task/frame_stepper.h"
 #include "engine/task/tasks.h"
@@ -100,9 +102,12 @@ class AnalyticsTest : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     DataFolder::Set(dir.string());
+    Prefs::Open(dir.string());
+    StoreNotices::TakeAll();
   }
   void TearDown() override {
     Analytics::Shutdown();
+    Prefs::Close();
     TaskScheduler::Reset();
     MainThread::Drain();
     RealClock::Unfreeze();
@@ -173,8 +178,9 @@ TEST_F(AnalyticsTest, IdsAreMadeOnceAndKept) {
   Start("");
   EXPECT_EQ(Analytics::DeviceId(), device) << "the override never replaces the stored id";
 
-  // Another installation (data folder) gets other ids.
+  // Another installation (data folder, with its own preferences) gets other ids.
   DataFolder::Set((dir / "other").string());
+  Prefs::Open((dir / "other").string());
   Start("");
   EXPECT_NE(Analytics::DeviceId(), device);
 }
@@ -254,6 +260,8 @@ TEST_F(AnalyticsTest, ATornLastLineIsSkippedAndNothingElseIsLost) {
   Start("");
   EXPECT_EQ(Analytics::PendingCount(), 2u);
   EXPECT_TRUE(Warned("unreadable and skipped"));
+  EXPECT_FALSE(fs::exists(dir / "analytics" / "queue.jsonl.unreadable")) << "a torn tail is not damage";
+  EXPECT_TRUE(StoreNotices::TakeAll().empty());
   Analytics::Track("c", {});
   Analytics::Shutdown();
   Start("");
@@ -320,6 +328,122 @@ TEST_F(AnalyticsTest, UserPropertyAdditionsAccumulateAcrossRuns) {
   Analytics::UserAdd({{"AIChatCount", 1}});
   EXPECT_EQ(Analytics::UserProperties().at("AIChatCount"), AnalyticsValue(3));
   EXPECT_EQ(Analytics::UserProperties().at("Spent"), AnalyticsValue(1.5));
+}
+
+// A new process: everything in memory is gone, the files and the preferences database stay.
+void Relaunch(const fs::path& dir) {
+  Analytics::Shutdown();
+  Prefs::Close();
+  Prefs::Open(dir.string());
+}
+
+// The ids survive the damage of either of their two stores; only when neither holds them is
+// a new identity made, and then the player is told. The damaged file is always kept.
+TEST_F(AnalyticsTest, DamagedIdsAreRecoveredFromTheCopyOrWhatTheFileStillHolds) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& text)> damage;  // the new ids.json ("\x01" = delete it)
+    bool losePrefs;   // the preferences database is lost too
+    bool sameIds;     // the old identity comes back
+  };
+  const std::vector<Case> cases = {
+      {"garbage", [](const std::string&) { return std::string("\0\0\0\x7f{", 5); }, false, true},
+      {"empty", [](const std::string&) { return std::string(); }, false, true},
+      {"deleted", [](const std::string&) { return std::string("\x01"); }, false, true},
+      {"cut after the ids, no copy",
+       [](const std::string& t) { return t.substr(0, t.rfind('"') + 1); }, true, true},
+      {"cut right after the last digit, no copy",
+       [](const std::string& t) { return t.substr(0, t.rfind('"')); }, true, true},
+      {"flipped brace, no copy", [](const std::string& t) { return "[" + t.substr(1); }, true, true},
+      {"cut inside the distinct id, no copy",
+       [](const std::string& t) { return t.substr(0, t.find("distinct_id") + 20); }, true, false},
+      {"garbage, no copy", [](const std::string&) { return std::string("xx"); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Relaunch(dir);
+    fs::remove_all(dir);
+    Prefs::Close();
+    Prefs::Open(dir.string());
+    StoreNotices::TakeAll();
+    Start("");
+    const std::string device = Analytics::DeviceId(), distinct = Analytics::DistinctId();
+    Analytics::Shutdown();
+    Prefs::Close();
+    const fs::path ids = dir / "analytics" / "ids.json";
+    const std::string before = ReadFile(ids);
+    const std::string damaged = c.damage(before);
+    if (damaged == "\x01") fs::remove(ids);
+    else std::ofstream(ids, std::ios::binary | std::ios::trunc) << damaged;
+    if (c.losePrefs) fs::remove(dir / "prefs.db");
+    Prefs::Open(dir.string());
+    Start("");
+    EXPECT_EQ(Analytics::DeviceId() == device && Analytics::DistinctId() == distinct, c.sameIds);
+    EXPECT_THAT(Analytics::DeviceId(), ::testing::MatchesRegex("[0-9a-f]{32}"));
+    if (damaged != "\x01") EXPECT_EQ(ReadFile(dir / "analytics" / "ids.json.unreadable"), damaged) << "kept for support";
+    auto notices = StoreNotices::TakeAll();
+    EXPECT_EQ(notices.size(), c.sameIds ? 0u : 1u);
+    if (!notices.empty()) EXPECT_THAT(notices[0], ::testing::HasSubstr("new one was started"));
+    // Both places hold the identity in use again: the next launch keeps it, losing either.
+    const std::string now = Analytics::DistinctId();
+    Relaunch(dir);
+    fs::remove(ids);
+    Start("");
+    EXPECT_EQ(Analytics::DistinctId(), now);
+    Analytics::Shutdown();
+    Prefs::Close();
+    fs::remove(dir / "prefs.db");
+    Prefs::Open(dir.string());
+    Start("");
+    EXPECT_EQ(Analytics::DistinctId(), now);
+    EXPECT_TRUE(StoreNotices::TakeAll().empty()) << "told once";
+  }
+}
+
+TEST_F(AnalyticsTest, TheInstallSecretIsKeptWithTheIdsInBothPlacesAndPrivately) {
+  Start("");
+  EXPECT_EQ(Analytics::InstallSecret(), "");
+  Analytics::SetInstallSecret("s3cr3t-value-0123456789");
+  Relaunch(dir);
+  Start("");
+  EXPECT_EQ(Analytics::InstallSecret(), "s3cr3t-value-0123456789");
+  const fs::path ids = dir / "analytics" / "ids.json";
+  EXPECT_EQ(fs::status(ids).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  // A damaged ids file: the secret comes back with the ids.
+  Relaunch(dir);
+  std::ofstream(ids, std::ios::trunc) << "{\"device";
+  Start("");
+  EXPECT_EQ(Analytics::InstallSecret(), "s3cr3t-value-0123456789");
+  // Older files without a secret still read.
+  Relaunch(dir);
+  fs::remove(dir / "prefs.db");
+  std::ofstream(ids, std::ios::trunc) << R"({"device_id":"0123456789abcdef0123456789abcdef","distinct_id":"fedcba9876543210fedcba9876543210"})";
+  Prefs::Close();
+  Prefs::Open(dir.string());
+  Start("");
+  EXPECT_EQ(Analytics::DistinctId(), "fedcba9876543210fedcba9876543210");
+  EXPECT_EQ(Analytics::InstallSecret(), "");
+}
+
+TEST_F(AnalyticsTest, ADamagedQueueOrProfileIsKeptAsideAndThePlayerToldOnce) {
+  Start("");
+  Analytics::Track("a", {});
+  Analytics::UserSet({{"Gem", 5}});
+  Analytics::Track("b", {});
+  Analytics::Shutdown();
+  const fs::path queue = dir / "analytics" / "queue.jsonl";
+  std::string text = ReadFile(queue);
+  text.insert(text.find('\n') + 1, "{not a line}\n");
+  std::ofstream(queue, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(dir / "analytics" / "profile.json", std::ios::trunc) << "{\"Gem\":";
+  Start("");
+  EXPECT_EQ(ReadFile(dir / "analytics" / "queue.jsonl.unreadable"), text);
+  EXPECT_EQ(ReadFile(dir / "analytics" / "profile.json.unreadable"), "{\"Gem\":");
+  EXPECT_EQ(Analytics::PendingCount(), 3u) << "the readable lines are kept";
+  EXPECT_EQ(StoreNotices::TakeAll().size(), 1u) << "one sentence for both usage files";
+  Analytics::Shutdown();
+  Start("");
+  EXPECT_TRUE(StoreNotices::TakeAll().empty());
 }
 
 }  // namespace
