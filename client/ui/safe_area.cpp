@@ -1,7 +1,7 @@
 #include "client/ui/safe_area.h"
 
 #include "client/core/ui_util.h"
-#include "engine/platform/screen.h"
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 
@@ -14,6 +14,30 @@ int ScreenH() { return engine::UiSystem::Instance().ScreenHeight(); }
 void SetHeight(engine::Node& n, float h) {
   engine::Vec2 size = n.Size();
   n.SetSize({size.x, h});
+}
+
+// Moves the named siblings of `strip` away from one screen edge by `inset` canvas units
+// (dir -1: down from the top edge, +1: up from the bottom edge). A sibling stretched along
+// the vertical axis shrinks at that edge instead, keeping its other edge in place.
+void PushSiblings(engine::Node& strip, const std::vector<std::string>& names, float inset, float dir) {
+  engine::Node* parent = strip.parent();
+  if (!parent || inset == 0) return;
+  for (const std::string& name : names) {
+    engine::Node* n = parent->FindChild(name);
+    if (!n) {
+      engine::Log::Error("{} on '{}': no sibling named '{}'", dir < 0 ? "SafeTop" : "SafeBottom", strip.name(), name);
+      continue;
+    }
+    engine::RectTransform& r = n->rect();
+    if (r.anchorMin.y != r.anchorMax.y) {
+      r.sizeDelta.y -= inset;
+      // The pivot sits a fraction pivot.y up the rectangle: it moves by the part of the loss
+      // that lies below (top edge) or above (bottom edge) it.
+      r.anchoredPosition.y += dir * inset * (dir < 0 ? 1 - r.pivot.y : r.pivot.y);
+    } else {
+      r.anchoredPosition.y += dir * inset;
+    }
+  }
 }
 }  // namespace
 
@@ -46,10 +70,18 @@ void SafeCanvas::Update() {
   lastHeight = ScreenH();
 }
 
-void SafeTop::Awake() { SetHeight(node(), UiUtil::GetScreenTopBanner()); }
-void SafeBottom::Awake() { SetHeight(node(), UiUtil::GetScreenBottomBanner()); }
-void ExpansionTopBanner::Awake() {
-  SetHeight(node(), node().Size().y + static_cast<float>(engine::Screen::SafeArea().y));
+void SafeTop::Awake() {
+  const float inset = UiUtil::GetScreenTopBanner();
+  SetHeight(node(), inset);
+  PushSiblings(node(), below, inset, -1);
 }
+
+void SafeBottom::Awake() {
+  const float inset = UiUtil::GetScreenBottomBanner();
+  SetHeight(node(), inset);
+  PushSiblings(node(), above, inset, +1);
+}
+
+void ExpansionTopBanner::Awake() { SetHeight(node(), node().Size().y + UiUtil::GetScreenTopBanner()); }
 
 }  // namespace solvane

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/automation/overlap_check.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -217,6 +218,11 @@ bool ScenarioRunner::Execute(const Command& c) {
     case Op::Restart:
       _host.Restart();
       return true;
+
+    case Op::Check: {
+      std::string why;
+      return RunCheck(_host, c.path, c.text, why) || Fail(why);
+    }
   }
   return true;
 }

@@ -27,6 +27,7 @@ enum class Op {
   Dump,            // dump FILE
   Clock,           // clock +HOURS
   Restart,         // restart
+  Check,           // a layout check of overlap_check.h: path = its name, text = its arguments
 };
 
 struct Command {

@@ -85,8 +85,8 @@ void RegisterLayoutComponents() {
     c.minRatio = p.GetFloat("minRatio", c.minRatio);
     c.maxRatio = p.GetFloat("maxRatio", c.maxRatio);
   });
-  r.Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
-  r.Register<SafeBottom>("SafeBottom", std::function<void(SafeBottom&, const engine::PropertyReader&)>{});
+  r.Register<SafeTop>("SafeTop", [](SafeTop& c, const engine::PropertyReader& p) { c.below = p.GetStringList("below"); });
+  r.Register<SafeBottom>("SafeBottom", [](SafeBottom& c, const engine::PropertyReader& p) { c.above = p.GetStringList("above"); });
   r.Register<ExpansionTopBanner>("ExpansionTopBanner", std::function<void(ExpansionTopBanner&, const engine::PropertyReader&)>{});
 }
 
