@@ -2,6 +2,8 @@
 
 #include "client/core/ui_util.h"
 #include "engine/core/log.h"
+#include "engine/ui/component_registry.h"
+#include "engine/ui/property_reader.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 
@@ -31,15 +33,29 @@ void PushSiblings(engine::Node& strip, const std::vector<std::string>& names, fl
     engine::RectTransform& r = n->rect();
     if (r.anchorMin.y != r.anchorMax.y) {
       r.sizeDelta.y -= inset;
-      // The pivot sits a fraction pivot.y up the rectangle: it moves by the part of the loss
-      // that lies below (top edge) or above (bottom edge) it.
-      r.anchoredPosition.y += dir * inset * (dir < 0 ? 1 - r.pivot.y : r.pivot.y);
+      // The pivot sits a fraction pivot.y up the rectangle; keeping the other edge in place
+      // moves it by that edge's share of the loss (pivot.y of it from the top edge, the rest
+      // from the bottom edge).
+      r.anchoredPosition.y += dir * inset * (dir < 0 ? r.pivot.y : 1 - r.pivot.y);
     } else {
       r.anchoredPosition.y += dir * inset;
     }
   }
 }
 }  // namespace
+
+void RegisterSafeAreaComponents() {
+  auto& r = engine::ComponentRegistry::Instance();
+  r.Register<SafeCanvas>("SafeCanvas", [](SafeCanvas& c, const engine::PropertyReader& p) {
+    for (auto& path : p.GetStringList("areas")) c.areas.emplace_back(path);
+    c.matchWidth = p.GetFloat("matchWidth", c.matchWidth);
+    c.minRatio = p.GetFloat("minRatio", c.minRatio);
+    c.maxRatio = p.GetFloat("maxRatio", c.maxRatio);
+  });
+  r.Register<SafeTop>("SafeTop", [](SafeTop& c, const engine::PropertyReader& p) { c.below = p.GetStringList("below"); });
+  r.Register<SafeBottom>("SafeBottom", [](SafeBottom& c, const engine::PropertyReader& p) { c.above = p.GetStringList("above"); });
+  r.Register<ExpansionTopBanner>("ExpansionTopBanner", std::function<void(ExpansionTopBanner&, const engine::PropertyReader&)>{});
+}
 
 engine::Rect SafeCanvas::GetSafeArea() const {
   return {0, 0, static_cast<float>(ScreenW()), static_cast<float>(ScreenH())};

@@ -19,6 +19,9 @@
 
 namespace solvane {
 
+// Makes the four components known to layouts (with their layout fields).
+void RegisterSafeAreaComponents();
+
 class SafeCanvas : public engine::Clonable<SafeCanvas> {
  public:
   std::vector<engine::NodeRef> areas;      // adaptation runs only when not empty

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one scenario script headless on a fresh data folder: run_scenario.sh BIN_DIR SCRIPT.
+# Runs one scenario script headless on a fresh data folder: run_scenario.sh BIN_DIR SCRIPT
+# [APP OPTION...] (options such as "--device notch" go to the app as they are).
 # When the server program exists it is started on a free loopback port with its own fresh
 # data folder and the app talks to it (unless the script says "# server: none"). A neighbour SCRIPT%.scn.check.sh, when present, runs
 # afterwards with the app's data folder as its argument. Lines "# env: NAME=VALUE" set the
@@ -7,6 +8,7 @@
 set -euo pipefail
 bin=$1
 script=$2
+shift 2
 work=$(mktemp -d)
 trap 'kill ${server_pid:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 args=(--headless --data "$work/app" --script "$script" --speed 20 --screenshot-on-exit "$work/last.png")
@@ -26,6 +28,6 @@ if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
 elif grep -q "^# server: none" "$script"; then
   args+=(--server "http://127.0.0.1:9/")  # nothing listens there: every request is refused
 fi
-"$bin/solvane" "${args[@]}"
+"$bin/solvane" "${args[@]}" "$@"
 check="${script%.scn}.check.sh"
 if [ -x "$check" ]; then "$check" "$work/app"; fi

@@ -1,7 +1,8 @@
-// solvane-contact-sheet OUT.png TITLE IMAGE...
+// solvane-contact-sheet [--device NAME] OUT.png TITLE IMAGE...
 // Scales every screenshot to one height and lays them out in rows, each with its file name
-// (without folder and extension) underneath, under a title line. Fails when an image cannot
-// be read or the sheet cannot be written, naming the file.
+// (without folder and extension) underneath, under a title line. With --device the strips
+// the device profile's cut-outs take (notch, gesture bar) are shaded on every screenshot.
+// Fails when an image cannot be read or the sheet cannot be written, naming the file.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/platform/screen.h"
 
 namespace {
 
@@ -47,17 +50,27 @@ void DrawText(SDL_Surface* sheet, TTF_Font* font, const std::string& text, SDL_R
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: solvane-contact-sheet OUT.png TITLE IMAGE...\n");
+  int first = 1;
+  const engine::DeviceProfile* device = nullptr;
+  if (argc > 2 && std::string(argv[1]) == "--device") {
+    device = engine::FindDeviceProfile(argv[2]);
+    if (!device) {
+      std::fprintf(stderr, "contact sheet: unknown device %s\n", argv[2]);
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc - first < 3) {
+    std::fprintf(stderr, "usage: solvane-contact-sheet [--device NAME] OUT.png TITLE IMAGE...\n");
     return 2;
   }
-  const std::string out = argv[1], title = argv[2];
+  const std::string out = argv[first], title = argv[first + 1];
   if (SDL_Init(0) != 0 || IMG_Init(IMG_INIT_PNG) == 0 || TTF_Init() != 0) {
     std::fprintf(stderr, "contact sheet: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
   std::vector<Shot> shots;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first + 2; i < argc; ++i) {
     SDL_Surface* loaded = IMG_Load(argv[i]);
     if (!loaded) {
       std::fprintf(stderr, "contact sheet: cannot read %s: %s\n", argv[i], IMG_GetError());
@@ -96,6 +109,18 @@ int main(int argc, char** argv) {
     if (SDL_BlitScaled(shots[i].image, nullptr, sheet, &dst) != 0) {
       std::fprintf(stderr, "contact sheet: cannot scale %s: %s\n", shots[i].label.c_str(), SDL_GetError());
       return 1;
+    }
+    if (device && device->height > 0) {
+      // The cut-outs, scaled like the screenshot: dark translucent bands.
+      SDL_Surface* band = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_FillRect(band, nullptr, SDL_MapRGBA(band->format, 20, 10, 30, 150));
+      SDL_SetSurfaceBlendMode(band, SDL_BLENDMODE_BLEND);
+      const int top = device->insets.top * kThumbHeight / device->height;
+      const int bottom = device->insets.bottom * kThumbHeight / device->height;
+      SDL_Rect topBand{dst.x, dst.y, dst.w, top}, bottomBand{dst.x, dst.y + kThumbHeight - bottom, dst.w, bottom};
+      if (top > 0) SDL_BlitScaled(band, nullptr, sheet, &topBand);
+      if (bottom > 0) SDL_BlitScaled(band, nullptr, sheet, &bottomBand);
+      SDL_FreeSurface(band);
     }
     DrawText(sheet, font, shots[i].label, SDL_Rect{x, y + kThumbHeight, cellWidth, kLabelHeight}, true);
     SDL_FreeSurface(shots[i].image);

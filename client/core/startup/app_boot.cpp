@@ -76,18 +76,7 @@ void RegisterWindows() {
 
 void RegisterLayoutComponents() {
   RegisterCoreLayoutComponents();
-  auto& r = engine::ComponentRegistry::Instance();
-  auto none = [](auto*) {};
-  (void)none;
-  r.Register<SafeCanvas>("SafeCanvas", [](SafeCanvas& c, const engine::PropertyReader& p) {
-    for (auto& path : p.GetStringList("areas")) c.areas.emplace_back(path);
-    c.matchWidth = p.GetFloat("matchWidth", c.matchWidth);
-    c.minRatio = p.GetFloat("minRatio", c.minRatio);
-    c.maxRatio = p.GetFloat("maxRatio", c.maxRatio);
-  });
-  r.Register<SafeTop>("SafeTop", [](SafeTop& c, const engine::PropertyReader& p) { c.below = p.GetStringList("below"); });
-  r.Register<SafeBottom>("SafeBottom", [](SafeBottom& c, const engine::PropertyReader& p) { c.above = p.GetStringList("above"); });
-  r.Register<ExpansionTopBanner>("ExpansionTopBanner", std::function<void(ExpansionTopBanner&, const engine::PropertyReader&)>{});
+  RegisterSafeAreaComponents();
 }
 
 void LogStartupEvent(const std::string& name, const std::string& key, const std::string& value) {

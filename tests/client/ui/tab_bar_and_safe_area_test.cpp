@@ -163,11 +163,13 @@ TEST_F(TabBar, SafeStripsAndBannerClearTheCutOuts) {
   engine::Node* header = place("Header", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {1000, 500});
   engine::Node* list = place("List", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, -400});
   engine::Node* tabs = place("Tabs", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 190});
+  // Stretched between the bars but hung from its top edge (pivot at the top).
+  engine::Node* grid = place("Grid", {0.5f, 0}, {0.5f, 1}, {0.5f, 1}, {0, -870}, {1000, -1050});
   auto attach = [](engine::Node* n, auto component) { n->AttachComponent(std::move(component)); };
   auto top = std::make_unique<SafeTop>();
-  top->below = {"Header", "List"};
+  top->below = {"Header", "List", "Grid"};
   auto bottom = std::make_unique<SafeBottom>();
-  bottom->above = {"Tabs", "List"};
+  bottom->above = {"Tabs", "List", "Grid"};
   engine::Node* topStrip = place("SafeTop", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
   engine::Node* bottomStrip = place("SafeBottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 0});
   attach(topStrip, std::move(top));
@@ -186,6 +188,13 @@ TEST_F(TabBar, SafeStripsAndBannerClearTheCutOuts) {
   EXPECT_FLOAT_EQ(list->RootPosition().y + list->LocalRect().y + list->LocalRect().h, canvasTop - 200 - 132);
   EXPECT_FLOAT_EQ(list->RootPosition().y + list->LocalRect().y, -canvasTop + 200 + 66);
   EXPECT_FLOAT_EQ(tabs->RootPosition().y, -canvasTop + 66);
+  auto edges = [](engine::Node* n) {
+    engine::Rect r = n->LocalRect();
+    float y = n->RootPosition().y;
+    return std::pair{y + r.y + r.h, y + r.y};
+  };
+  EXPECT_FLOAT_EQ(edges(grid).first, canvasTop - 870 - 132);
+  EXPECT_FLOAT_EQ(edges(grid).second, -canvasTop + 180 + 66);
   engine::Screen::SetProfile("phone");
   engine::UiSystem::Instance().SetScreen(1080, 1920);
   UiUtil::ResetSafeAreaCache();
