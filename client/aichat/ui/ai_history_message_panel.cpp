@@ -40,6 +40,9 @@ engine::Task<void> PlaceNextFrame(engine::NodeHandle button, engine::NodeHandle 
   if (engine::Node* c = container.get()) {
     float height = RootBottom(*b) - kListGapBelowButton - RootBottom(*c);
     if (height > 0) c->SetSize({c->Size().x, height});
+    // Shown from the newest message again, now that the list is shorter.
+    if (engine::Node* list = c->Find("MessageScroll"))
+      if (auto* lv = list->GetComponent<engine::ListView>()) lv->MovePanelToItemIndex(lv->ItemCount(), 0);
   }
 }
 }  // namespace

@@ -379,7 +379,9 @@ TEST_F(MatchScreens, TheProfileFitsDescriptionsOfAnyLengthAboveThePhotosOnEveryD
       ASSERT_TRUE(box && text && label && grid);
       const float need = text->GetComponent<engine::Text>()->PreferredHeight();
       EXPECT_LE(need, text->Size().y + 0.5f) << "the scrolled text holds every line";
-      if (sentences <= 4) EXPECT_LE(need, box->Size().y + 0.5f) << "a description of a few lines needs no scrolling";
+      if (sentences <= 4) {
+        EXPECT_LE(need, box->Size().y + 0.5f) << "a description of a few lines needs no scrolling";
+      }
       auto* scroll = box->GetComponent<engine::ScrollView>();
       ASSERT_NE(scroll, nullptr);
       EXPECT_EQ(scroll->content.Get(*box), text);
