@@ -20,11 +20,18 @@ auto FindByName(List& list, const std::string& name) {
   return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r && r->Name == name; });
 }
 
-// Orders the group by a fresh random 128-bit key per member.
+// Orders the group by a random key per member that depends only on the run's seeding and the
+// member's name: rebuilding the pool later in the run (remote configuration arriving, a
+// restart) deals the same order, and a seeded run deals the same deck every time, however
+// much randomness other work drew in between.
 void Shuffle(std::vector<RoleModelPtr>& group) {
+  const uint64_t deck = engine::Random::StableValue("seed deck");
   std::vector<std::pair<engine::Random::Key128, RoleModelPtr>> keyed;
   keyed.reserve(group.size());
-  for (auto& r : group) keyed.emplace_back(engine::Random::NewKey(), std::move(r));
+  for (auto& r : group) {
+    uint64_t name = engine::Random::HashText(r ? r->Name : std::string{});
+    keyed.emplace_back(engine::Random::Key128{engine::Random::Mix(deck, name), name}, std::move(r));
+  }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   group.clear();
   for (auto& [key, r] : keyed) group.push_back(std::move(r));

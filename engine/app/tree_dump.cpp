@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ ojson DumpNode(const Node& n) {
   for (auto& comp : n.components()) comps.push_back(comp->TypeName());
   if (!comps.empty()) j["components"] = std::move(comps);
   if (auto* t = n.GetComponent<Text>()) j["text"] = t->text;
+  if (auto* img = n.GetComponent<Image>(); img && img->sprite && !img->spriteName.empty()) j["sprite"] = img->spriteName;
   ojson children = ojson::array();
   for (auto& ch : n.children()) children.push_back(DumpNode(*ch));
   if (!children.empty()) j["children"] = std::move(children);

@@ -1,6 +1,7 @@
 #include "engine/automation/runner.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -43,7 +44,10 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     const Command& c = _script.commands[_index];
     if (!_started) {
       _started = true;
-      _startTime = Time().time;
+      _startTime = _host.Now();
+      _startReal = _host.RealNow();
+      _lastCentre.reset();
+      _reachableSince.reset();
       _dragPhase = 0;
     }
     bool done = Execute(c);
@@ -52,20 +56,47 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     _index++;
     _started = false;
     bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key ||
-                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock;
+                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press ||
+                  c.op == Op::Move || c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText ||
+                  c.op == Op::ClearText || c.op == Op::Background || c.op == Op::Foreground ||
+                  c.op == Op::Config || c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
     if (yields) break;
   }
   return _status;
 }
 
-bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
-  (void)c;
+bool ScenarioRunner::TimedOut(const Command& c) const {
+  return _host.Now() - _startTime >= c.timeout && _host.RealNow() - _startReal >= c.timeout;
+}
+
+int ScenarioRunner::ReadyForPointer(const Command& c, Node*& n) {
+  n = Resolve(_host, c.path);
+  std::string why = "no such node";
+  if (n && Reachable(*n, why)) {
+    Vec2 at = _host.ScreenCenter(*n);
+    const bool still = _lastCentre && std::abs(at.x - _lastCentre->x) < 0.5f && std::abs(at.y - _lastCentre->y) < 0.5f;
+    _lastCentre = at;
+    if (!_reachableSince) _reachableSince = std::pair{_host.Now(), _host.RealNow()};
+    // Something that never comes to rest (a bobbing button) is taken where it is after a while.
+    const bool restless = _host.Now() - _reachableSince->first >= kSettleSeconds &&
+                          _host.RealNow() - _reachableSince->second >= kSettleSeconds;
+    return still || restless ? 1 : 0;
+  }
+  _lastCentre.reset();
+  _reachableSince.reset();
+  if (TimedOut(c)) {
+    Fail(why);
+    return -1;
+  }
+  return 0;
+}
+
+bool ScenarioRunner::Reachable(Node& n, std::string& why) {
   if (!n.activeInHierarchy()) {
     why = "the node is inactive";
     return false;
   }
-  Vec2 p = _host.ScreenCenter(n);
-  Node* hit = _host.HitTest(p);
+  Node* hit = _host.HitTest(_host.ScreenCenter(n));
   if (!hit) {
     why = "nothing takes the hit at its centre";
     return false;
@@ -74,6 +105,13 @@ bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
     why = "another node takes the hit (" + hit->Path() + ")";
     return false;
   }
+  return true;
+}
+
+bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
+  (void)c;
+  if (!Reachable(n, why)) return false;
+  Vec2 p = _host.ScreenCenter(n);
   InputEvent down;
   down.type = InputType::PointerDown;
   down.position = p;
@@ -85,7 +123,7 @@ bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
 }
 
 bool ScenarioRunner::Execute(const Command& c) {
-  double elapsed = Time().time - _startTime;
+  double elapsed = _host.Now() - _startTime;
   auto resolve = [&]() -> Node* { return Resolve(_host, c.path); };
   switch (c.op) {
     case Op::Wait:
@@ -93,13 +131,13 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::WaitWindow:
       if (_host.IsWindowShown(c.path)) return true;
-      if (elapsed >= c.timeout) return Fail("window not shown within " + std::to_string(c.timeout) + " s");
+      if (TimedOut(c)) return Fail("window not shown within " + std::to_string(c.timeout) + " s");
       return false;
 
     case Op::WaitActive: {
       Node* n = resolve();
       if (n && n->activeInHierarchy()) return true;
-      if (elapsed >= c.timeout) return Fail(n ? "still inactive after the time-out" : "no such node after the time-out");
+      if (TimedOut(c)) return Fail(n ? "still inactive after the time-out" : "no such node after the time-out");
       return false;
     }
 
@@ -107,15 +145,15 @@ bool ScenarioRunner::Execute(const Command& c) {
       Node* n = resolve();
       std::optional<std::string> t = n ? _host.NodeText(*n) : std::nullopt;
       if (t && t->find(c.text) != std::string::npos) return true;
-      if (elapsed >= c.timeout)
+      if (TimedOut(c))
         return Fail(n ? "text is \"" + t.value_or("") + "\" after the time-out" : "no such node after the time-out");
       return false;
     }
 
     case Op::Click:
     case Op::Type: {
-      Node* n = resolve();
-      if (!n) return Fail("no such node");
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
       std::string why;
       if (!PressAt(*n, c, why)) return Fail(why);
       if (c.op == Op::Type) {
@@ -129,15 +167,12 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::Drag: {
       if (_dragPhase == 0) {
-        Node* n = resolve();
-        if (!n) return Fail("no such node");
-        if (!n->activeInHierarchy()) return Fail("the node is inactive");
+        Node* n = nullptr;
+        if (ReadyForPointer(c, n) <= 0) return false;
         float ppu = _host.PixelsPerCanvasUnit();
         _dragFrom = _host.ScreenCenter(*n);
         _dragTo = _dragFrom + Vec2{c.dx * ppu, -c.dy * ppu};
-        Node* hit = _host.HitTest(_dragFrom);
-        if (!hit || (hit != n && !hit->IsDescendantOf(n)))
-          return Fail(hit ? "another node takes the hit (" + hit->Path() + ")" : "nothing takes the hit at its centre");
+        _actStart = _host.Now();
         InputEvent down;
         down.type = InputType::PointerDown;
         down.position = _dragFrom;
@@ -146,7 +181,7 @@ bool ScenarioRunner::Execute(const Command& c) {
         _dragPhase = 1;
         return false;
       }
-      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, elapsed / c.seconds));
+      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, (_host.Now() - _actStart) / c.seconds));
       Vec2 p = Lerp(_dragFrom, _dragTo, t);
       InputEvent move;
       move.type = InputType::PointerMove;
@@ -213,11 +248,117 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::Clock:
       WallClock::Advance(std::chrono::seconds(static_cast<long long>(c.seconds * 3600.0)));
+      _clockShiftHours += c.seconds;
       return true;
 
     case Op::Restart:
       _host.Restart();
       return true;
+
+    case Op::Press: {
+      if (_held) return Fail("the pointer is already held (release it first)");
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
+      InputEvent down;
+      down.type = InputType::PointerDown;
+      down.position = _host.ScreenCenter(*n);
+      InputQueue::Push(down);
+      _held = down.position;
+      return true;
+    }
+
+    case Op::Move: {
+      if (!_held) return Fail("no pointer is held (press first)");
+      if (_dragPhase == 0) {
+        float ppu = _host.PixelsPerCanvasUnit();
+        _moveFrom = *_held;
+        _moveTo = _moveFrom + Vec2{c.dx * ppu, -c.dy * ppu};
+        _dragPhase = 1;
+      }
+      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, elapsed / c.seconds));
+      InputEvent move;
+      move.type = InputType::PointerMove;
+      move.position = t < 1.f ? Lerp(_moveFrom, _moveTo, t) : _moveTo;
+      InputQueue::Push(move);
+      _held = move.position;
+      return t >= 1.f;
+    }
+
+    case Op::Release: {
+      if (!_held) return Fail("no pointer is held (press first)");
+      InputEvent up;
+      up.type = InputType::PointerUp;
+      up.position = *_held;
+      InputQueue::Push(up);
+      _held.reset();
+      return true;
+    }
+
+    case Op::Scroll: {
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
+      InputEvent wheel;
+      wheel.type = InputType::Scroll;
+      wheel.position = _host.ScreenCenter(*n);
+      wheel.scroll = {0, c.dy * _host.PixelsPerCanvasUnit()};
+      InputQueue::Push(wheel);
+      return true;
+    }
+
+    case Op::SetText:
+    case Op::ClearText: {
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      if (!n->activeInHierarchy()) return Fail("the node is inactive");
+      if (!_host.SetFieldText(*n, c.op == Op::SetText ? c.text : std::string{})) return Fail("the node has no input field");
+      return true;
+    }
+
+    case Op::WaitNoWindow: {
+      // A window by name, or any node by path (a mask, a pop-up inside a window).
+      bool shown = c.path.find('/') == std::string::npos ? _host.IsWindowShown(c.path) : [&] {
+        Node* n = resolve();
+        return n && n->activeInHierarchy() && !n->IsDestroying();
+      }();
+      if (!shown) return true;
+      if (TimedOut(c)) return Fail("still shown after " + std::to_string(c.timeout) + " s");
+      return false;
+    }
+
+    case Op::WaitPicture: {
+      Node* n = resolve();
+      if (n && n->activeInHierarchy() && _host.ShowsPicture(*n)) return true;
+      if (TimedOut(c)) return Fail(!n ? "no such node after the time-out" : !n->activeInHierarchy() ? "still inactive after the time-out" : "no picture after the time-out");
+      return false;
+    }
+
+    case Op::Background:
+    case Op::Foreground:
+      _host.SetBackground(c.op == Op::Background);
+      return true;
+
+    case Op::Config: {
+      std::string why;
+      if (!_host.SetConfig(c.path, c.text, why)) return Fail(why);
+      _config.emplace_back(c.path, c.text);
+      return true;
+    }
+
+    case Op::Server: {
+      std::string why;
+      if (!_host.ControlServer(c.path, why)) return Fail(why);
+      return true;
+    }
+
+    case Op::Relaunch:
+    case Op::Kill: {
+      Continuation next;
+      next.fromLine = _index + 1 < _script.commands.size() ? _script.commands[_index + 1].line : c.line + 1;
+      next.clockShiftHours = _clockShiftHours;
+      next.config = _config;
+      _host.Relaunch(next, c.op == Op::Relaunch);
+      return true;
+    }
 
     case Op::Check: {
       std::string why;

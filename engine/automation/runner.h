@@ -2,7 +2,10 @@
 // Runs a parsed scenario against the live app, one step per frame. Step() is called at the
 // start of each frame, before input is dispatched, so the pointer and key events a command
 // pushes are handled in that same frame and the next command sees their effect.
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/automation/host.h"
 #include "engine/automation/script.h"
@@ -30,6 +33,17 @@ class ScenarioRunner {
   // Runs the current command; returns true when it completed this frame.
   bool Execute(const Command& c);
   bool PressAt(Node& n, const Command& c, std::string& why);
+  // A wait's time-out has passed in engine time and in real time alike: what the app waits
+  // for in real time (web replies, pictures decoded by workers) gets as long at any speed.
+  bool TimedOut(const Command& c) const;
+  // Pointer commands act as a player does: on a node that is reachable (below) and has come
+  // to rest (its centre did not move since the previous frame, or it kept moving for
+  // kSettleSeconds). 1: act now (`n` set); 0: try again next frame; -1: failed with the last
+  // reason once the command's time-out passed.
+  int ReadyForPointer(const Command& c, Node*& n);
+  static constexpr double kSettleSeconds = 1.0;
+  // Active, and its centre's hit lands on it or below it.
+  bool Reachable(Node& n, std::string& why);
 
   Script _script;
   AutomationHost& _host;
@@ -38,10 +52,22 @@ class ScenarioRunner {
   std::string _failure;
   bool _started = false;   // the current command has begun (waits, drags)
   double _startTime = 0;   // engine time when the current command began
+  double _startReal = 0;   // real time then
+  // Waiting for a pointer command's node: where its centre was last frame, and since when
+  // (engine, real) it has been reachable.
+  std::optional<Vec2> _lastCentre;
+  std::optional<std::pair<double, double>> _reachableSince;
+  double _actStart = 0;  // engine time the drag's pointer went down
   // Drag in progress.
   Vec2 _dragFrom, _dragTo;
   Vec2 _dragLast;
   int _dragPhase = 0;
+  // A pointer held by `press` until `release`; `move` goes from _moveFrom to _moveTo.
+  std::optional<Vec2> _held;
+  Vec2 _moveFrom, _moveTo;
+  // What a new process must repeat to continue the script (see Continuation).
+  double _clockShiftHours = 0;
+  std::vector<std::pair<std::string, std::string>> _config;
 };
 
 }  // namespace engine::automation

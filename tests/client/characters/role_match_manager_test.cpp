@@ -81,6 +81,29 @@ TEST_F(Matching, GroupsComeInOrderAndShuffleWithin) {
   EXPECT_EQ(orders.size(), 2u) << "both orders of the AI group turn up";
 }
 
+// A seeded run deals the same deck whatever else drew from the random source meanwhile, and
+// rebuilding the pool when the remote configuration arrives deals it again unchanged.
+TEST_F(Matching, ASeededDeckIsTheSameEveryRunAndSurvivesARebuild) {
+  Catalogue({"S1", "S2", "S3", "S4", "S5", "S6"}, {"Ai1", "Ai2", "Ai3", "Ai4"});
+  engine::Random::Seed(42);
+  Launch();
+  const auto deck = Names(RoleMatchManager::Instance().GetCurrentSeedList());
+  Restart();
+  for (int draws : {1, 7, 40}) {
+    engine::Random::Seed(42);
+    for (int i = 0; i < draws; ++i) engine::Random::Value();  // the login, analytics, timers …
+    Launch();
+    EXPECT_EQ(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << draws << " draws first";
+    for (int i = 0; i < draws; ++i) engine::Random::NewGuid();
+    AwaitVoid(RoleMatchManager::Instance().CheckAndLoadSeedsAsync());  // what the configuration's arrival runs
+    EXPECT_EQ(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << "rebuilt after " << draws << " draws";
+    Restart();
+  }
+  engine::Random::Seed(43);
+  Launch();
+  EXPECT_NE(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << "another seed, another deck";
+}
+
 TEST_F(Matching, AShortPoolIsDoubledAndRotates) {
   Catalogue({"A", "B"});  // with "_": three characters
   Launch();
