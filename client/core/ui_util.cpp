@@ -1,5 +1,6 @@
 #include "client/core/ui_util.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "client/core/engine_util.h"
@@ -7,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 
 namespace solvane {
 
@@ -50,28 +52,34 @@ void UiUtil::SetImageGrey(engine::Image* image, bool grey) {
   if (image) image->material = grey ? engine::Material::Grey : engine::Material::Normal;
 }
 
+UiUtil::Insets UiUtil::SafeInsetsFor(int screenWidth, int screenHeight, engine::ScreenRect safeArea, float pixelsPerUnit) {
+  if (screenWidth <= 0 || screenHeight <= 0) return {};
+  const float topPx = static_cast<float>(screenHeight - safeArea.height - safeArea.y);
+  const float bottomPx = static_cast<float>(safeArea.y);
+  const bool reported = topPx > 0 || bottomPx > 0 || safeArea.x > 0 || safeArea.width < screenWidth;
+  if (reported) {
+    const float scale = pixelsPerUnit > 0 ? pixelsPerUnit : 1.f;
+    return {std::max(0.f, topPx) / scale, std::max(0.f, bottomPx) / scale};
+  }
+  const float ratio = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
+  if (std::fabs(ratio - 0.46182266f) < 0.1f) return {35, 50};
+  return {};
+}
+
 namespace {
-bool IsTallPhone() {
-  float ratio = static_cast<float>(engine::Screen::Width()) / static_cast<float>(engine::Screen::Height());
-  return std::fabs(ratio - 0.46182266f) < 0.1f;
+UiUtil::Insets CurrentInsets() {
+  return UiUtil::SafeInsetsFor(engine::Screen::Width(), engine::Screen::Height(), engine::Screen::SafeArea(),
+                               engine::UiSystem::Instance().ScaleFactor());
 }
 }  // namespace
 
 float UiUtil::GetScreenTopBanner() {
-  if (safeHeight >= 0) return safeHeight;
-  auto area = engine::Screen::SafeArea();
-  float h = static_cast<float>(engine::Screen::Height());
-  float inset = (h - area.height - area.y) * 1280.f / h;
-  if (IsTallPhone()) inset = 35;
-  safeHeight = inset;
+  if (safeHeight < 0) safeHeight = CurrentInsets().top;
   return safeHeight;
 }
 
 float UiUtil::GetScreenBottomBanner() {
-  if (safeBottom >= 0) return safeBottom;
-  float inset = static_cast<float>(engine::Screen::SafeArea().y);
-  if (IsTallPhone()) inset = 50;
-  safeBottom = inset;
+  if (safeBottom < 0) safeBottom = CurrentInsets().bottom;
   return safeBottom;
 }
 

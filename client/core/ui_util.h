@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/platform/screen.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -26,11 +27,18 @@ class UiUtil {
   static int GetScreenHeight();
   static void SetImageGrey(engine::Image* image, bool grey);
 
-  // Top inset in design units (computed once): the reported notch inset × 1280 ÷ screen
-  // height, or 35 on tall phones (width ÷ height within 0.1 of 0.4618).
+  // The safe-area insets in canvas units of the primary canvas, computed once each. When the
+  // platform reports any cut-out, they are its top and bottom insets divided by the canvas
+  // scale factor (screen pixels per canvas unit); when it reports none, a tall phone (width ÷
+  // height within 0.1 of 0.4618) still gets 35 at the top and 50 at the bottom for its rounded
+  // corners, and any other screen gets 0.
   static float GetScreenTopBanner();
-  // Bottom inset in pixels (computed once): the safe area's y, or 50 on tall phones.
   static float GetScreenBottomBanner();
+  struct Insets {
+    float top = 0, bottom = 0;
+  };
+  // The rule above for a screen of this size, its safe area (bottom-left origin) and scale.
+  static Insets SafeInsetsFor(int screenWidth, int screenHeight, engine::ScreenRect safeArea, float pixelsPerUnit);
   // Forgets the cached insets (tests; a real device never changes them).
   static void ResetSafeAreaCache();
 

@@ -2,8 +2,15 @@
 // Layout components that adapt windows to notches, rounded corners and gesture bars.
 //  - SafeCanvas: on a canvas with a scaler, matches height on screens wider than 9:16 and
 //    width on screens taller than 1:2 (in between the layout's match value stays).
-//  - SafeTop / SafeBottom: spacer strips whose height becomes the top / bottom inset.
-//  - ExpansionTopBanner: a top banner lengthened by the bottom inset of the safe area.
+//  - SafeTop / SafeBottom: spacer strips along the top / bottom edge whose height becomes the
+//    top / bottom inset (UiUtil, canvas units). The sibling nodes they name in `below` /
+//    `above` move away from that edge by the same amount, so a window's content clears the
+//    notch and the gesture bar; a sibling stretched along the vertical axis keeps its other
+//    edge and only loses that much at this one.
+//  - ExpansionTopBanner: a top bar lengthened by the top inset; children anchored to its
+//    bottom edge move below the notch while its background fills the strip behind it.
+// Each adapts once, when created (the insets never change while the app runs).
+#include <string>
 #include <vector>
 
 #include "engine/scene/component.h"
@@ -11,6 +18,9 @@
 #include "engine/ui/node_ref.h"
 
 namespace solvane {
+
+// Makes the four components known to layouts (with their layout fields).
+void RegisterSafeAreaComponents();
 
 class SafeCanvas : public engine::Clonable<SafeCanvas> {
  public:
@@ -36,6 +46,7 @@ class SafeCanvas : public engine::Clonable<SafeCanvas> {
 
 class SafeTop : public engine::Clonable<SafeTop> {
  public:
+  std::vector<std::string> below;  // sibling names moved down by the top inset
   std::string TypeName() const override { return "SafeTop"; }
 
  protected:
@@ -44,6 +55,7 @@ class SafeTop : public engine::Clonable<SafeTop> {
 
 class SafeBottom : public engine::Clonable<SafeBottom> {
  public:
+  std::vector<std::string> above;  // sibling names moved up by the bottom inset
   std::string TypeName() const override { return "SafeBottom"; }
 
  protected:

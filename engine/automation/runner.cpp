@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/automation/overlap_check.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -367,6 +368,11 @@ bool ScenarioRunner::Execute(const Command& c) {
       next.config = _config;
       _host.Relaunch(next, c.op == Op::Relaunch);
       return true;
+    }
+
+    case Op::Check: {
+      std::string why;
+      return RunCheck(_host, c.path, c.text, why) || Fail(why);
     }
   }
   return true;

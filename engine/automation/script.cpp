@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/automation/overlap_check.h"
+
 namespace engine::automation {
 namespace {
 
@@ -113,6 +115,12 @@ ParseResult ParseScript(std::string_view text) {
       return result;
     };
     auto it = kOps.find(word);
+    if (it == kOps.end() && IsCheckCommand(word)) {
+      if (auto error = ParseCheck(word, rest)) return fail(*error);
+      c.op = Op::Check, c.path = std::string(word), c.text = std::string(rest);
+      script.commands.push_back(std::move(c));
+      continue;
+    }
     if (it == kOps.end()) return fail("unknown command '" + std::string(word) + "'");
     c.op = it->second;
     switch (c.op) {
@@ -232,6 +240,8 @@ ParseResult ParseScript(std::string_view text) {
         if ((c.path != "stop" && c.path != "start") || !rest.empty()) return fail("expected: server stop | server start");
         break;
       }
+      case Op::Check:
+        break;
     }
     script.commands.push_back(std::move(c));
   }

@@ -42,6 +42,7 @@ enum class Op {
   Relaunch,        // relaunch  (clean quit, then a new process)
   Kill,            // kill      (abrupt end without saving, then a new process)
   WaitLoaded,      // wait-loaded [TIMEOUT]  (no picture or text load in flight)
+  Check,           // a layout check of overlap_check.h: path = its name, text = its arguments
 };
 
 // wait-loaded's default time-out, seconds (engine and real, as every time-out).

@@ -1,5 +1,7 @@
 #include "client/aichat/ui/ai_history_message_panel.h"
 
+#include <algorithm>
+
 #include "client/aichat/ai_message_format.h"
 #include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_message_handler.h"
@@ -20,9 +22,28 @@ engine::Text* TextAt(engine::Node* root, const char* path) {
   return n ? n->GetComponent<engine::Text>() : nullptr;
 }
 
-engine::Task<void> PlaceNextFrame(engine::NodeHandle button) {
+constexpr float kListGapBelowButton = 24;
+
+float RootBottom(const engine::Node& n) {
+  engine::Vec2 c[4];
+  n.RootCorners(c);
+  return std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+}
+
+// Puts the history button where the settings header's one sits, then lets the message list
+// end just below it, so the button never covers the first message.
+engine::Task<void> PlaceNextFrame(engine::NodeHandle button, engine::NodeHandle container) {
   co_await engine::NextFrame();
-  if (engine::Node* b = button.get()) engine::UiSystem::Instance().SetWorldPosition(*b, {AIChatUiCtl::HistoryBtnPos.x, AIChatUiCtl::HistoryBtnPos.y});
+  engine::Node* b = button.get();
+  if (!b) co_return;
+  engine::UiSystem::Instance().SetWorldPosition(*b, {AIChatUiCtl::HistoryBtnPos.x, AIChatUiCtl::HistoryBtnPos.y});
+  if (engine::Node* c = container.get()) {
+    float height = RootBottom(*b) - kListGapBelowButton - RootBottom(*c);
+    if (height > 0) c->SetSize({c->Size().x, height});
+    // Shown from the newest message again, now that the list is shorter.
+    if (engine::Node* list = c->Find("MessageScroll"))
+      if (auto* lv = list->GetComponent<engine::ListView>()) lv->MovePanelToItemIndex(lv->ItemCount(), 0);
+  }
 }
 }  // namespace
 
@@ -96,12 +117,14 @@ void AIHistoryMessagePanel::IsShow(bool isShow) {
       lv->RefreshAllShownItem();
       lv->MovePanelToItemIndex(count, 0);
     }
-  if (engine::Node* container = node().Find("ScrollContainer")) {
+  engine::Node* container = node().Find("ScrollContainer");
+  if (container) {
     float height = static_cast<float>(UiManager::Instance().CanvasSize().Height) - UiUtil::GetScreenTopBanner() - 80;
     container->SetSize({container->Size().x, height});
   }
   if (engine::Node* button = node().Find("HistoryButton"))
-    engine::SpawnBound(Lifetime(), PlaceNextFrame(button->handle()), "history button");
+    engine::SpawnBound(Lifetime(), PlaceNextFrame(button->handle(), container ? container->handle() : engine::NodeHandle{}),
+                       "history button");
 }
 
 void AIHistoryMessagePanel::OpenHistoryPanelEvent(const MsgParams& param) {

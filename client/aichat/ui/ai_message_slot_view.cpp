@@ -152,6 +152,8 @@ void AIMessageSlotView::ToggleThought() {
   const bool opening = g->alpha == 0;
   g->interactable = opening;
   g->blocksRaycasts = opening;
+  // The bubble opens over the neighbouring messages: draw this slot after them.
+  if (opening) node().SetAsLastSibling();
   engine::FadeTo(g, opening ? 1.0f : 0.0f, 0.2f);
 }
 

@@ -17,6 +17,9 @@
 #endif
 #include "engine/ui/grid_view.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+#include <algorithm>
 
 namespace solvane {
 
@@ -54,6 +57,7 @@ void RoleUiCtl::OnOpenWindow(const UiArgs& objs) {
   }
   UiUtil::SetText(&node(), "NameText", _model ? _model->Name : _roleName);
   UiUtil::SetText(&node(), "DescriptionText", _model ? _model->Description : "");
+  FitDescription();
   if (engine::Node* z = node().Find("ZodiacImage"))
     if (auto* image = z->GetComponent<engine::Image>()) {
       std::string sprite = _model ? ConstellationManager::GetConstellationSpriteName(_model->Constellation) : "";
@@ -69,6 +73,44 @@ void RoleUiCtl::OnOpenWindow(const UiArgs& objs) {
   UiUtil::SetActive(&node(), "Preview", false);
   _currentPhoto.clear();
   FillGrid();
+}
+
+namespace {
+// One row of photos with its spacing and the grid's bottom padding.
+constexpr float kMinGridHeight = 297 + 20 + 20;
+}  // namespace
+
+void RoleUiCtl::FitDescription() {
+  engine::Node* box = node().Find("DescriptionScroll");
+  engine::Node* textNode = node().Find("DescriptionText");
+  engine::Node* header = node().Find("Header");
+  engine::Node* label = node().Find("PhotosLabel");
+  engine::Node* grid = node().Find("PhotoScroll");
+  auto* text = textNode ? textNode->GetComponent<engine::Text>() : nullptr;
+  if (!box || !text || !header || !label || !grid) return;
+  DescriptionLayout& base = _descriptionLayout;
+  if (!base.captured) {
+    base = {true, box->Size().y, header->Size().y, label->rect().anchoredPosition.y, grid->rect().sizeDelta.y,
+            grid->rect().anchoredPosition.y};
+  }
+  header->SetSize({header->Size().x, base.headerHeight});
+  label->rect().anchoredPosition.y = base.labelY;
+  grid->rect().sizeDelta.y = base.gridSizeY;
+  grid->rect().anchoredPosition.y = base.gridY;
+
+  const float need = text->PreferredHeight();
+  const float room = std::max(0.f, grid->Size().y - kMinGridHeight);
+  const float grow = std::clamp(need - base.boxHeight, 0.f, room);
+  box->SetSize({box->Size().x, base.boxHeight + grow});
+  // The text is the scroll view's content: all its lines, shown from the first.
+  textNode->SetSize({textNode->Size().x, std::max(base.boxHeight + grow, need)});
+  textNode->rect().anchoredPosition.y = 0;
+  if (grow <= 0) return;
+  header->SetSize({header->Size().x, base.headerHeight + grow});
+  label->rect().anchoredPosition.y = base.labelY - grow;
+  // The grid hangs from its top edge (pivot at the top): it loses `grow` there.
+  grid->rect().sizeDelta.y = base.gridSizeY - grow;
+  grid->rect().anchoredPosition.y = base.gridY - grow * grid->rect().pivot.y;
 }
 
 void RoleUiCtl::BuildPhotoList() {

@@ -59,6 +59,10 @@ class RoleUiCtl : public UiController {
   void RefreshPhotoResponse(const MsgParams& param);
   void ShowGemCounter(bool on);
   void SlideGemCounterOut();
+  // Fits the description: its box (and the header around it) grows by what the text needs,
+  // pushing "Photos" and the grid down, as long as the grid keeps a whole row; the text
+  // beyond that scrolls inside the box.
+  void FitDescription();
   engine::Task<void> LoadPreview(std::string photoName, uint64_t serial);
 
   std::string _roleName;
@@ -68,6 +72,12 @@ class RoleUiCtl : public UiController {
   std::string _currentPhoto;
   uint64_t _previewSerial = 0;
   MsgSubscriptions _subs;
+  // The description's box, the header, "Photos" and the grid as laid out (after the safe
+  // areas), so every opening fits from the same start.
+  struct DescriptionLayout {
+    bool captured = false;
+    float boxHeight = 0, headerHeight = 0, labelY = 0, gridSizeY = 0, gridY = 0;
+  } _descriptionLayout;
 };
 
 }  // namespace solvane

@@ -82,18 +82,7 @@ void RegisterWindows() {
 
 void RegisterLayoutComponents() {
   RegisterCoreLayoutComponents();
-  auto& r = engine::ComponentRegistry::Instance();
-  auto none = [](auto*) {};
-  (void)none;
-  r.Register<SafeCanvas>("SafeCanvas", [](SafeCanvas& c, const engine::PropertyReader& p) {
-    for (auto& path : p.GetStringList("areas")) c.areas.emplace_back(path);
-    c.matchWidth = p.GetFloat("matchWidth", c.matchWidth);
-    c.minRatio = p.GetFloat("minRatio", c.minRatio);
-    c.maxRatio = p.GetFloat("maxRatio", c.maxRatio);
-  });
-  r.Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
-  r.Register<SafeBottom>("SafeBottom", std::function<void(SafeBottom&, const engine::PropertyReader&)>{});
-  r.Register<ExpansionTopBanner>("ExpansionTopBanner", std::function<void(ExpansionTopBanner&, const engine::PropertyReader&)>{});
+  RegisterSafeAreaComponents();
 }
 
 void LogStartupEvent(const std::string& name, const std::string& key, const std::string& value) {

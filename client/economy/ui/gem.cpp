@@ -1,5 +1,6 @@
 #include "client/economy/ui/gem.h"
 
+#include <algorithm>
 #include <string>
 
 #include "client/economy/gem_count_roll.h"
@@ -28,6 +29,7 @@ void Gem::Awake() {
     button->onClick.RemoveAllListeners();
     button->onClick.AddListener([this] { OnShopButton(); }, this);
   }
+  _layoutWidth = root.Size().x;
   _shownGem = Balance();
   SetCountText(_shownGem);
   _subs.Add(EMessageSubject::RefreshGem, this, &Gem::RefreshGemResponse);
@@ -56,7 +58,13 @@ void Gem::RefreshGemResponse(const MsgParams& param) {
 }
 
 void Gem::SetCountText(int value) {
-  if (_countText) _countText->SetText(std::to_string(value));
+  if (!_countText) return;
+  _countText->SetText(std::to_string(value));
+  // The figure's box stretches with the widget: widen the widget by what the figure lacks.
+  engine::Node& root = node();
+  engine::Node& text = _countText->node();
+  const float lacking = _countText->PreferredWidth() - (text.Size().x - (root.Size().x - _layoutWidth));
+  root.SetSize({_layoutWidth + std::max(0.f, lacking), root.Size().y});
 }
 
 void Gem::StartPulse() {
@@ -109,9 +117,11 @@ engine::Task<void> Gem::Slide(float x, float time, float pause, std::function<vo
   if (!content) co_return;
   Moving = true;
   engine::KillTweens(content);
+  // Offsets from the laid-out place (the anchored position), not from the parent's pivot:
+  // a counter pinned by its right edge would otherwise rest half outside its parent.
   engine::TweenHandle tween = engine::DoFloat(
-      content, [content] { return content->LocalPosition().x; },
-      [content](float v) { content->SetLocalPosition({v, content->LocalPosition().y}); }, x, time);
+      content, [content] { return content->rect().anchoredPosition.x; },
+      [content](float v) { content->rect().anchoredPosition.x = v; }, x, time);
   engine::TweenEnd how = co_await tween;
   Moving = false;
   if (how != engine::TweenEnd::Completed) co_return;

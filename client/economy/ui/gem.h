@@ -21,8 +21,11 @@
 //    started by an earlier [true] still replays from the old figure);
 //  - the button closes "AIChatUi" when it is open and selects the shop tab (SelectMainTab 2).
 //
-// Slides move the local x of "Content" between ShowX (0) and HideX (300); a callback runs
-// only when its slide completed (not when the widget went away first). Main thread only.
+// Slides move "Content" between ShowX (0, where the layout puts it) and HideX (300 units to
+// the right of that), whatever the widget's pivot; a callback runs only when its slide
+// completed (not when the widget went away first). The widget widens (away from its pivot)
+// when the figure needs more room than the layout gives it, so "+" never covers a digit.
+// Main thread only.
 #include <functional>
 
 #include "client/core/msg_event_center.h"
@@ -83,6 +86,7 @@ class Gem : public engine::Clonable<Gem> {
   engine::Node* _add = nullptr;
   engine::Node* _buttonNode = nullptr;
   int _shownGem = 0;
+  float _layoutWidth = 0;  // the widget's width as laid out
   engine::TaskHandle _pulse;
   engine::TaskHandle _slide;
   MsgSubscriptions _subs;

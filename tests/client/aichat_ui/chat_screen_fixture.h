@@ -125,8 +125,7 @@ class ChatScreen : public solvane::testing::UiFixture {
     solvane::SetReviewService(nullptr);
 
     solvane::UiControllerRegistry::Register<solvane::HintUiCtl>("HintUiCtl");
-    engine::ComponentRegistry::Instance().Register<solvane::SafeTop>(
-        "SafeTop", std::function<void(solvane::SafeTop&, const engine::PropertyReader&)>{});
+    solvane::RegisterSafeAreaComponents();
     solvane::RegisterCharactersWindows();
     solvane::RegisterEconomyWindows();
     solvane::RegisterAIChatWindows();

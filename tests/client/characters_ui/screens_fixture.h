@@ -73,7 +73,7 @@ class ScreensFixture : public UiFixture {
     fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Rin.svg",
                   packageDir / "avatar_Rin.svg");
     RegisterCharactersWindows();
-    engine::ComponentRegistry::Instance().Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
+    solvane::RegisterSafeAreaComponents();
     engine::ComponentRegistry::Instance().Register<GemStandIn>("Gem", std::function<void(GemStandIn&, const engine::PropertyReader&)>{});
     UiControllerRegistry::Register<ChattingUiCtl>("ChattingUiCtl");
     UiControllerRegistry::Register<ShopUiCtl>("ShopUiCtl");

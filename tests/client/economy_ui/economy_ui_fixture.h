@@ -136,8 +136,7 @@ class EconomyUiTest : public ::testing::Test {
     solvane::LoadManager::Instance().UseFolder((SourceRoot() / "content/package").string());
 
     solvane::RegisterCoreLayoutComponents();
-    engine::ComponentRegistry::Instance().Register<solvane::SafeTop>(
-        "SafeTop", std::function<void(solvane::SafeTop&, const engine::PropertyReader&)>{});
+    solvane::RegisterSafeAreaComponents();
     solvane::UiControllerRegistry::Register<solvane::HintUiCtl>("HintUiCtl");
     solvane::UiControllerRegistry::Register<solvane::WaitingUiCtl>("WaitingUiCtl");
     solvane::UiControllerRegistry::Register<solvane::MainTopTabCtl>("MainTopTabCtl");

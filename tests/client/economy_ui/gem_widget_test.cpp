@@ -18,7 +18,9 @@ class GemWidgetTest : public EconomyUiTest {
     EconomyUiTest::SetUp();
     std::ofstream(dir / "res/layouts/GemHost.json")
         << R"({"name":"GemHost","stretch":true,"children":[{"layout":"Gem","name":"Gem"},)"
-           R"({"layout":"Gem","name":"AutoGem","components":[{"type":"Gem","autoHide":true}]}]})";
+           R"({"layout":"Gem","name":"AutoGem","components":[{"type":"Gem","autoHide":true}]},)"
+           // Pinned by its right edge in a narrow slot, as in the chat headers.
+           R"({"layout":"Gem","name":"RightGem","anchor":[1,0],"pivot":[1,0],"anchoredPosition":[-20,58],"sizeDelta":[236,88]}]})";
     UserDataManager::LocalData().CurrencyData.Gem = 10;
     host = ResourceManager::Instance().InstantiateUi("GemHost", engine::SceneManager::Instance().Find("RootCanvas"));
     ASSERT_NE(host, nullptr);
@@ -93,6 +95,38 @@ TEST_F(GemWidgetTest, SlidesMoveTheContentAndCallBackAfterTheirDelay) {
   EXPECT_EQ(called, 1) << "the callback waits for the delay";
   Run(0.5);
   EXPECT_EQ(called, 2);
+}
+
+// The counter is pinned by its right edge: showing it leaves the content where the layout
+// put it, inside the widget, not centred on the widget's pivot (half off its parent).
+TEST_F(GemWidgetTest, ShowingACounterPinnedByItsRightEdgeKeepsItsContentInside) {
+  Gem* right = host->Find("RightGem")->GetComponent<Gem>();
+  engine::Node* content = right->node().Find("Content");
+  right->Hide(0.2f);
+  Run(1.5);
+  right->Show(0.2f);
+  Run(0.5);
+  EXPECT_FLOAT_EQ(content->RootCenter().x, right->node().RootCenter().x);
+  EXPECT_FLOAT_EQ(content->RootCenter().y, right->node().RootCenter().y);
+}
+
+// From three digits on the figure needs more room than the narrow slot gives: the widget
+// widens (leftwards, away from its right-edge pivot) so that "+" covers no digit.
+TEST_F(GemWidgetTest, LargeFiguresWidenTheCounterInsteadOfHidingBehindThePlus) {
+  Gem* right = host->Find("RightGem")->GetComponent<Gem>();
+  const float rightEdge = right->node().RootCenter().x + right->node().Size().x / 2;
+  for (int balance : {9, 100, 1000, 25000}) {
+    UserDataManager::LocalData().CurrencyData.Gem = balance;
+    MsgEventCenter::Instance().Send(EMessageSubject::RefreshGem, MsgParams{false});
+    Frame();
+    auto* text = right->node().Find("CountText")->GetComponent<engine::Text>();
+    engine::Node* add = right->node().Find("AddBtn");
+    ASSERT_EQ(text->text, std::to_string(balance));
+    const float textLeft = text->node().RootCenter().x - text->node().Size().x / 2;
+    const float addLeft = add->RootCenter().x - add->Size().x / 2;
+    EXPECT_LE(textLeft + text->PreferredWidth(), addLeft) << balance;
+    EXPECT_FLOAT_EQ(right->node().RootCenter().x + right->node().Size().x / 2, rightEdge) << "the right edge stays put";
+  }
 }
 
 }  // namespace

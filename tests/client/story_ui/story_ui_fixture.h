@@ -126,9 +126,7 @@ class StoryUiTest : public testing_support::StoryFixture {
     RegisterEconomyWindows();
     // What the boot registers for every layout (the shop's uses the safe-area strips).
     RegisterCoreLayoutComponents();
-    auto& registry = engine::ComponentRegistry::Instance();
-    registry.Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
-    registry.Register<SafeBottom>("SafeBottom", std::function<void(SafeBottom&, const engine::PropertyReader&)>{});
+    solvane::RegisterSafeAreaComponents();
   }
   // Quits as a kill would and starts again on the same data.
   void Relaunch() {

@@ -88,9 +88,9 @@ TEST_F(TabBar, BadgesFollowTheirSources) {
 
 TEST(SafeArea, InsetsByScreenShape) {
   struct Case { const char* profile; float top; float bottom; };
-  // 1080 × 2340 is a tall phone: fixed insets whatever the platform reports; 1080 × 1920
-  // uses the reported (empty) safe area.
-  for (Case c : {Case{"notch", 35, 50}, Case{"phone", 0, 0}}) {
+  // The notch profile reports its cut-outs (132 and 66 pixels; its canvas is 1080 units
+  // wide, one pixel a unit): they are used as reported. 1080 × 1920 reports none: 0.
+  for (Case c : {Case{"notch", 132, 66}, Case{"phone", 0, 0}}) {
     ASSERT_TRUE(engine::Screen::SetProfile(c.profile));
     UiUtil::ResetSafeAreaCache();
     EXPECT_FLOAT_EQ(UiUtil::GetScreenTopBanner(), c.top) << c.profile;
@@ -98,6 +98,29 @@ TEST(SafeArea, InsetsByScreenShape) {
   }
   engine::Screen::SetProfile("phone");
   UiUtil::ResetSafeAreaCache();
+}
+
+TEST(SafeArea, ReportedInsetsBecomeCanvasUnitsAndTallPhonesWithoutThemKeepTheirMargins) {
+  struct Case {
+    const char* what;
+    int width, height;
+    engine::ScreenRect safe;
+    float pixelsPerUnit, top, bottom;
+  };
+  const Case cases[] = {
+      {"notch, one pixel a unit", 1080, 2340, {0, 66, 1080, 2142}, 1, 132, 66},
+      {"390 x 844 phone at 3 px a point, canvas 1080 wide", 1170, 2532, {0, 102, 1170, 2289}, 1170.f / 1080, 141 * 1080.f / 1170,
+       102 * 1080.f / 1170},
+      {"tall phone reporting nothing", 1080, 2400, {0, 0, 1080, 2400}, 1, 35, 50},
+      {"side cut-out only is a report", 1080, 2340, {90, 0, 990, 2340}, 1, 0, 0},
+      {"16:9 without cut-outs", 1080, 1920, {0, 0, 1080, 1920}, 1, 0, 0},
+      {"tablet matched by height", 1536, 2048, {0, 0, 1536, 2048}, 2048.f / 1920, 0, 0},
+  };
+  for (const Case& c : cases) {
+    UiUtil::Insets in = UiUtil::SafeInsetsFor(c.width, c.height, c.safe, c.pixelsPerUnit);
+    EXPECT_NEAR(in.top, c.top, 0.01) << c.what;
+    EXPECT_NEAR(in.bottom, c.bottom, 0.01) << c.what;
+  }
 }
 
 TEST_F(TabBar, SafeCanvasMatchesByAspect) {
@@ -114,4 +137,65 @@ TEST_F(TabBar, SafeCanvasMatchesByAspect) {
     engine::DestroyImmediate(root);
   }
   engine::UiSystem::Instance().SetScreen(1080, 1920);
+}
+
+// On the notch screen (132 / 66 canvas units cut off): the top bar grows under the notch
+// with its title kept at the bar's bottom, content hung from the top moves down, a list
+// stretched between the bars loses the insets at both ends, and the bottom controls rise
+// above the gesture bar; the strips themselves take the insets' heights.
+TEST_F(TabBar, SafeStripsAndBannerClearTheCutOuts) {
+  ASSERT_TRUE(engine::Screen::SetProfile("notch"));
+  engine::UiSystem::Instance().SetScreen(1080, 2340);
+  engine::UiSystem::Instance().RefreshCanvases();
+  UiUtil::ResetSafeAreaCache();
+  engine::Node* win = engine::SceneManager::Instance().Find("RootCanvas")->AddChild("Win");
+  win->rect().anchorMin = {0, 0};
+  win->rect().anchorMax = {1, 1};
+  win->rect().sizeDelta = {0, 0};
+  auto place = [&](const char* name, engine::Vec2 aMin, engine::Vec2 aMax, engine::Vec2 pivot, engine::Vec2 pos, engine::Vec2 size) {
+    engine::Node* n = win->AddChild(name);
+    n->rect() = {.anchorMin = aMin, .anchorMax = aMax, .pivot = pivot, .anchoredPosition = pos, .sizeDelta = size};
+    return n;
+  };
+  engine::Node* bar = place("TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 170});
+  engine::Node* title = bar->AddChild("Title");
+  title->rect() = {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .pivot = {0.5f, 0}, .anchoredPosition = {0, 30}, .sizeDelta = {600, 90}};
+  engine::Node* header = place("Header", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {1000, 500});
+  engine::Node* list = place("List", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, -400});
+  engine::Node* tabs = place("Tabs", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 190});
+  // Stretched between the bars but hung from its top edge (pivot at the top).
+  engine::Node* grid = place("Grid", {0.5f, 0}, {0.5f, 1}, {0.5f, 1}, {0, -870}, {1000, -1050});
+  auto attach = [](engine::Node* n, auto component) { n->AttachComponent(std::move(component)); };
+  auto top = std::make_unique<SafeTop>();
+  top->below = {"Header", "List", "Grid"};
+  auto bottom = std::make_unique<SafeBottom>();
+  bottom->above = {"Tabs", "List", "Grid"};
+  engine::Node* topStrip = place("SafeTop", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
+  engine::Node* bottomStrip = place("SafeBottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 0});
+  attach(topStrip, std::move(top));
+  attach(bottomStrip, std::move(bottom));
+  attach(bar, std::make_unique<ExpansionTopBanner>());
+
+  const float canvasTop = 2340 / 2.f;  // the window's pivot is its centre
+  EXPECT_FLOAT_EQ(topStrip->Size().y, 132);
+  EXPECT_FLOAT_EQ(bottomStrip->Size().y, 66);
+  EXPECT_FLOAT_EQ(bar->Size().y, 170 + 132);
+  // The title's top edge: the bar's bottom + 30 + 90, now 132 lower than before.
+  EXPECT_FLOAT_EQ(title->RootPosition().y, canvasTop - 302 + 30);
+  EXPECT_FLOAT_EQ(bar->RootPosition().y - bar->Size().y, canvasTop - 302);
+  EXPECT_FLOAT_EQ(header->RootPosition().y, canvasTop - 200 - 132);
+  EXPECT_FLOAT_EQ(list->LocalRect().h, 2340 - 400 - 132 - 66);
+  EXPECT_FLOAT_EQ(list->RootPosition().y + list->LocalRect().y + list->LocalRect().h, canvasTop - 200 - 132);
+  EXPECT_FLOAT_EQ(list->RootPosition().y + list->LocalRect().y, -canvasTop + 200 + 66);
+  EXPECT_FLOAT_EQ(tabs->RootPosition().y, -canvasTop + 66);
+  auto edges = [](engine::Node* n) {
+    engine::Rect r = n->LocalRect();
+    float y = n->RootPosition().y;
+    return std::pair{y + r.y + r.h, y + r.y};
+  };
+  EXPECT_FLOAT_EQ(edges(grid).first, canvasTop - 870 - 132);
+  EXPECT_FLOAT_EQ(edges(grid).second, -canvasTop + 180 + 66);
+  engine::Screen::SetProfile("phone");
+  engine::UiSystem::Instance().SetScreen(1080, 1920);
+  UiUtil::ResetSafeAreaCache();
 }
