@@ -3,6 +3,7 @@
 
 #include "client/core/app_config.h"
 #include "client/core/debug_util.h"
+#include "client/core/device_config.h"
 #include "client/core/startup/app_boot.h"
 #include "engine/app/application.h"
 #include "engine/core/log.h"
@@ -28,12 +29,24 @@ int main(int argc, char** argv) {
   std::string error;
   if (!solvane::AppConfig::Load(options.configPath, &error)) engine::Log::Error("configuration: {}", error);
   solvane::AppConfig::ApplyServerOverride(options.serverUrl);
+  for (const auto& [key, value] : options.settings)
+    if (!solvane::AppConfig::Set(key, value, &error)) {
+      std::fprintf(stderr, "solvane: --set %s=%s: %s\n", key.c_str(), value.c_str(), error.c_str());
+      return 2;
+    }
   solvane::AppConfig::Current().DeviceIdOverride = options.deviceId;
+  solvane::ConfigureDevice(solvane::AppConfig::Current());
   solvane::DebugUtil::LogOn = solvane::AppConfig::Current().LogOn;
   engine::LocalNotifications::Instance().SetPermissionAnswer(solvane::AppConfig::Current().NotificationsAllowed);
   if (options.fromNotification)
     engine::LocalNotifications::Instance().SetLaunchIntent(engine::NotificationIntent{options.notificationId});
 
   engine::Application app(options);
+  // A scenario's `config KEY VALUE`: read by the app where it looks the value up next.
+  app.SetConfigHook([](const std::string& key, const std::string& value, std::string& why) {
+    if (!solvane::AppConfig::Set(key, value, &why)) return false;
+    solvane::ConfigureDevice(solvane::AppConfig::Current());
+    return true;
+  });
   return app.Run(solvane::BootApp);
 }

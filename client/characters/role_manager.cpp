@@ -169,20 +169,31 @@ void RoleManager::ProveFavor(const std::string& roleName, int favorValue, bool f
   RoleContactData contact = it->second;
   int sum = contact.Favor + favorValue;
   DebugUtil::Log(fmt::format("Favor:{}+{}={}", contact.Favor, favorValue, sum));
-  if (sum >= 100) {
-    MsgEventCenter::Instance().Send(EMessageSubject::FavorFull, MsgParams{fromMate, sum - 100});
-    contact.Favor = sum - 100;
-  } else {
-    MsgEventCenter::Instance().Send(EMessageSubject::FavorUp, MsgParams{fromMate, sum});
-    contact.Favor = sum;
-  }
-  // A listener may have changed the contact meanwhile; only the favor is ours to write.
+  const bool full = sum >= 100;
+  contact.Favor = full ? sum - 100 : sum;
+  MsgEventCenter::Instance().Send(full ? EMessageSubject::FavorFull : EMessageSubject::FavorUp,
+                                  MsgParams{fromMate, contact.Favor, roleName});
+  // A listener may have changed the contact meanwhile; only the favor and the gift are ours
+  // to write.
   if (RoleContactData* stored = GetRoleContact(roleName)) {
     RoleContactData updated = *stored;
     updated.Favor = contact.Favor;
+    if (full) updated.FavorGiftsDue += 1;
     SaveContact(updated);
   }
   UserDataManager::ForceStorageSave();
+}
+
+int RoleManager::FavorGiftsDue(const std::string& roleName) const {
+  auto it = _contacts->find(roleName);
+  return it == _contacts->end() ? 0 : it->second.FavorGiftsDue;
+}
+
+bool RoleManager::TakeFavorGift(const std::string& roleName) {
+  auto it = ContactMap().find(roleName);
+  if (it == ContactMap().end() || it->second.FavorGiftsDue <= 0) return false;
+  it->second.FavorGiftsDue -= 1;
+  return true;
 }
 
 }  // namespace solvane

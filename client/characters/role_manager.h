@@ -62,10 +62,16 @@ class RoleManager : public SingletonClass<RoleManager> {
   // cannot be read ends the countdown at once.
   void WaitRoleOnLine(const RoleContactData& contact);
   // Adds favor: nothing for favorValue <= 0 or a character without a contact record. A sum of
-  // 100 or more publishes FavorFull [fromMate, sum - 100] and keeps the remainder; otherwise
-  // FavorUp [fromMate, sum]. The event goes out before the value is stored; the user data
-  // is then saved.
+  // 100 or more publishes FavorFull [fromMate, sum - 100, roleName], keeps the remainder and
+  // makes one more gem gift due (FavorGiftsDue), whether or not a chat shows it; otherwise
+  // FavorUp [fromMate, sum, roleName]. The event goes out before the value is stored; the
+  // user data is then saved.
   void ProveFavor(const std::string& roleName, int favorValue, bool fromMate);
+  // Gem gifts of full favor gauges not collected yet (0 for an unknown character).
+  int FavorGiftsDue(const std::string& roleName) const;
+  // Takes one due gift: false when none is due. Only the memory changes: the caller pays the
+  // gift at once, and the payment's save stores both together.
+  bool TakeFavorGift(const std::string& roleName);
 
   const std::map<std::string, RoleContactData>& Contacts() const { return *_contacts; }
 

@@ -20,11 +20,18 @@ auto FindByName(List& list, const std::string& name) {
   return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r && r->Name == name; });
 }
 
-// Orders the group by a fresh random 128-bit key per member.
+// Orders the group by a random key per member that depends only on the run's seeding and the
+// member's name: rebuilding the pool later in the run (remote configuration arriving, a
+// restart) deals the same order, and a seeded run deals the same deck every time, however
+// much randomness other work drew in between.
 void Shuffle(std::vector<RoleModelPtr>& group) {
+  const uint64_t deck = engine::Random::StableValue("seed deck");
   std::vector<std::pair<engine::Random::Key128, RoleModelPtr>> keyed;
   keyed.reserve(group.size());
-  for (auto& r : group) keyed.emplace_back(engine::Random::NewKey(), std::move(r));
+  for (auto& r : group) {
+    uint64_t name = engine::Random::HashText(r ? r->Name : std::string{});
+    keyed.emplace_back(engine::Random::Key128{engine::Random::Mix(deck, name), name}, std::move(r));
+  }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   group.clear();
   for (auto& [key, r] : keyed) group.push_back(std::move(r));
@@ -149,11 +156,13 @@ std::vector<RoleModelPtr> RoleMatchManager::CreateSeedList(int count) {
   return drawn;
 }
 
-void RoleMatchManager::AddNewSeeds(int count) {
+int RoleMatchManager::AddNewSeeds(int count) {
   std::vector<RoleModelPtr> seeds = CreateSeedList(count);
+  const int drawn = static_cast<int>(seeds.size());
   _currentSeedList.insert(_currentSeedList.end(), seeds.begin(), seeds.end());
   Flush();
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshSeedBottom, std::any(std::move(seeds)));
+  return drawn;
 }
 
 void RoleMatchManager::Cross(RoleModelPtr role) {
@@ -238,8 +247,13 @@ void RoleMatchManager::UnMatch(const std::string& roleName) {
   auto it = FindByName(_matchedRoles, roleName);
   if (it == _matchedRoles.end()) return;
   const bool hadCandidates = CheckSeedPool();
+  RoleModelPtr role = *it;
   _matchedRoles.erase(it);
   SaveMatchedRoles();
+  // Back among the candidates: only matched characters are kept out of the pool.
+  if (FindByName(_allRoleModelList, roleName) != _allRoleModelList.end() &&
+      FindByName(_seedPool, roleName) == _seedPool.end())
+    _seedPool.push_back(std::move(role));
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
   ChattingRecordSystem::Instance().RemoveRoleRecord(roleName);
   if (!hadCandidates) {

@@ -53,8 +53,9 @@ class RoleMatchManager : public SingletonClass<RoleMatchManager> {
   bool CheckSeedFull() const { return _currentSeedList.size() == static_cast<size_t>(kSeedBatch); }
 
   // Draws `count` seeds, appends them to the current list, saves and publishes
-  // RefreshSeedBottom with the new seeds (std::vector<RoleModelPtr>).
-  void AddNewSeeds(int count);
+  // RefreshSeedBottom with the new seeds (std::vector<RoleModelPtr>). Returns how many were
+  // drawn (0 when the pool is empty).
+  int AddNewSeeds(int count);
   // Draws seeds from the rotating pool without adding them anywhere.
   std::vector<RoleModelPtr> CreateSeedList(int count);
 
@@ -76,9 +77,10 @@ class RoleMatchManager : public SingletonClass<RoleMatchManager> {
   void MatchedRole(const RoleMatch& match);
   // Drops a pending match.
   void MatchingFailed(const std::string& roleName);
-  // Ends a match and deletes the character's chat records (its story position stays). When
-  // nobody was left to offer before, SeedRefreshTime becomes now and RefreshSeedBottom is
-  // published without arguments.
+  // Ends a match and deletes the character's chat records (its story position stays). The
+  // character goes back to the end of the pool (unless the catalogue leaves it out), so it
+  // can be offered and met again. When nobody was left to offer before, SeedRefreshTime
+  // becomes now and RefreshSeedBottom is published without arguments.
   void UnMatch(const std::string& roleName);
 
   // ProfilesWithPrices[index] with the index clamped into the list; nullptr (logged) when

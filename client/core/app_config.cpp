@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -126,6 +128,89 @@ bool AppConfig::Load(const std::string& file, std::string* error) {
   c.BackendBaseUrl = WithSlash(c.BackendBaseUrl);
   c.ContentBaseUrl = WithSlash(c.ContentBaseUrl);
   return ok;
+}
+
+namespace {
+
+using Field = std::variant<std::string AppConfig::*, double AppConfig::*, int AppConfig::*, bool AppConfig::*>;
+
+// Every value that can be overridden by name (the names of the configuration file).
+const std::map<std::string, Field, std::less<>>& Fields() {
+  static const std::map<std::string, Field, std::less<>> fields = {
+      {"BackendBaseUrl", &AppConfig::BackendBaseUrl},
+      {"ContentBaseUrl", &AppConfig::ContentBaseUrl},
+      {"AnalyticsAppId", &AppConfig::AnalyticsAppId},
+      {"AnalyticsReceiverUrl", &AppConfig::AnalyticsReceiverUrl},
+      {"AdMediationSdkKey", &AppConfig::AdMediationSdkKey},
+      {"AttributionAppToken", &AppConfig::AttributionAppToken},
+      {"SupportMail", &AppConfig::SupportMail},
+      {"PrivacyUrl", &AppConfig::PrivacyUrl},
+      {"TermsUrl", &AppConfig::TermsUrl},
+      {"CommunityUrl", &AppConfig::CommunityUrl},
+      {"SocialUrl", &AppConfig::SocialUrl},
+      {"StorePageUrl", &AppConfig::StorePageUrl},
+      {"StoreReviewUrl", &AppConfig::StoreReviewUrl},
+      {"PromotedAppUrl", &AppConfig::PromotedAppUrl},
+      {"RewardedAdUnitId", &AppConfig::RewardedAdUnitId},
+      {"InterstitialAdUnitId", &AppConfig::InterstitialAdUnitId},
+      {"AdFillRate", &AppConfig::AdFillRate},
+      {"AdLoadDelaySeconds", &AppConfig::AdLoadDelaySeconds},
+      {"AdRewardedSeconds", &AppConfig::AdRewardedSeconds},
+      {"AdInterstitialSeconds", &AppConfig::AdInterstitialSeconds},
+      {"NotificationsAllowed", &AppConfig::NotificationsAllowed},
+      {"SimCountry", &AppConfig::SimCountry},
+      {"SystemLanguage", &AppConfig::SystemLanguage},
+      {"ScrambleKey", &AppConfig::ScrambleKey},
+      {"PackagePlayMode", &AppConfig::PackagePlayMode},
+      {"PackageSourceDir", &AppConfig::PackageSourceDir},
+      {"LogOn", &AppConfig::LogOn},
+      {"AppId", &AppConfig::AppId},
+      {"voice.enabled", &AppConfig::VoiceEnabled},
+      {"voice.fallbackClipUrl", &AppConfig::VoiceFallbackClipUrl},
+  };
+  return fields;
+}
+
+std::optional<bool> Switch(const std::string& v) {
+  if (v == "1" || v == "true" || v == "on" || v == "yes") return true;
+  if (v == "0" || v == "false" || v == "off" || v == "no") return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool AppConfig::Set(const std::string& key, const std::string& value, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  auto it = Fields().find(key);
+  if (it == Fields().end()) return fail("unknown configuration value '" + key + "'");
+  AppConfig& c = Current();
+  bool ok = std::visit(
+      [&](auto member) {
+        using T = std::decay_t<decltype(c.*member)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          c.*member = value;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          auto on = Switch(value);
+          if (!on) return false;
+          c.*member = *on;
+        } else {
+          char* end = nullptr;
+          T parsed{};
+          if constexpr (std::is_same_v<T, int>) parsed = static_cast<int>(std::strtol(value.c_str(), &end, 0));
+          else parsed = std::strtod(value.c_str(), &end);
+          if (value.empty() || *end != '\0') return false;
+          c.*member = parsed;
+        }
+        return true;
+      },
+      it->second);
+  if (!ok) return fail(key + " does not take '" + value + "'");
+  c.BackendBaseUrl = WithSlash(c.BackendBaseUrl);
+  c.ContentBaseUrl = WithSlash(c.ContentBaseUrl);
+  return true;
 }
 
 void AppConfig::ApplyServerOverride(const std::string& url) {

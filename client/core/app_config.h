@@ -55,6 +55,10 @@ struct AppConfig {
   static bool Load(const std::string& file, std::string* error);
   // Applies --server: both base URLs, with a trailing "/".
   static void ApplyServerOverride(const std::string& url);
+  // Overrides one value by its name in the file ("SimCountry", "AdFillRate",
+  // "voice.enabled", …) from text: numbers as numbers, switches as 1/0, true/false, on/off,
+  // yes/no. False with `error` for an unknown name or a value of the wrong kind.
+  static bool Set(const std::string& key, const std::string& value, std::string* error);
 };
 
 // Parses AppConfig JSON text into `out` (missing members keep their values).

@@ -26,9 +26,10 @@ void ObjectPool::Forget(engine::Node* instance) {
 engine::Node* ObjectPool::PopPool(engine::Node* newParent) {
   for (auto& h : pool) {
     engine::Node* n = h.get();
-    if (!n || n->IsDestroying() || n->activeInHierarchy()) continue;
+    if (!n || n->IsDestroying()) continue;
     auto* item = n->GetComponent<PoolItem>();
-    if (item && !item->reuse) continue;
+    if (!item || item->taken || !item->reuse) continue;
+    item->taken = true;
     n->SetActive(true);
     if (newParent && n->parent() != newParent) n->SetParent(newParent);
     n->SetLocalPosition({0, 0});
@@ -42,6 +43,7 @@ engine::Node* ObjectPool::PopPool(engine::Node* newParent) {
   n->SetName(std::to_string(++count));
   auto* item = n->GetOrAddComponent<PoolItem>();
   item->pool = weak_from_this();
+  item->taken = true;
   pool.push_back(n->handle());
   return n;
 }
@@ -67,6 +69,7 @@ void PoolManager::PushPool(engine::Node* instance) {
   if (!instance) return;
   for (auto& [name, p] : _objectPools)
     if (p->Contains(instance)) {
+      if (auto* item = instance->GetComponent<PoolItem>()) item->taken = false;
       instance->SetActive(false);
       return;
     }

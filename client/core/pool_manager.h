@@ -1,7 +1,8 @@
 #pragma once
 // Pools of repeated interface elements (toasts, list cells), one per template name. An
-// instance is free when it is not active in the hierarchy (a pooled instance under a
-// deactivated parent counts as free) and its PoolItem allows reuse.
+// instance handed out stays taken until it is pushed back (or destroyed), whatever the
+// activity of its parent: a list built while its scroll area is still hidden gets one
+// instance per row. A pushed-back instance is free when its PoolItem allows reuse.
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ class PoolItem : public engine::Clonable<PoolItem> {
   std::string TypeName() const override { return "PoolItem"; }
   std::weak_ptr<ObjectPool> pool;
   bool reuse = true;
+  bool taken = false;  // handed out and not pushed back yet
 
  protected:
   void OnDestroy() override;
@@ -44,7 +46,7 @@ class PoolManager : public SingletonComponent<PoolManager> {
   engine::Node* PopPool(engine::Node* templ, engine::Node* parent);
   // With the template loaded by name from the built-in layouts when its pool is new.
   engine::Node* PopPool(const std::string& objName, engine::Node* parent);
-  // Deactivates the instance so it can be handed out again; ignores nodes of no pool.
+  // Deactivates the instance and frees it to be handed out again; ignores nodes of no pool.
   void PushPool(engine::Node* instance);
   // The built-in layout `objName`, instantiated once and kept inactive as a template.
   engine::Node* GetObject(const std::string& objName);

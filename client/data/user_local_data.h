@@ -35,6 +35,7 @@ struct RoleContactData {
   int Favor = 0;
   bool Online = true;
   std::string NextOnlineTime;  // local date-time text of the return online
+  int FavorGiftsDue = 0;       // full favor gauges whose gem gift is not collected yet
 };
 
 struct RoleData {

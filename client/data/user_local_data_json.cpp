@@ -53,6 +53,8 @@ void ReadValue(const ojson& v, RoleContactData& o, const std::string& w) {
   Read(v, "Favor", o.Favor, w);
   Read(v, "Online", o.Online, w);
   Read(v, "NextOnlineTime", o.NextOnlineTime, w);
+  Read(v, "FavorGiftsDue", o.FavorGiftsDue, w);
+  if (o.FavorGiftsDue < 0) o.FavorGiftsDue = 0;
 }
 void ReadValue(const ojson& v, StoryRecorde& o, const std::string& w) {
   Read(v, "ChapterId", o.ChapterId, w);
@@ -119,7 +121,7 @@ ojson Write(const UserBasicData& o) {
 ojson Write(const RoleMatch& o) { return ojson{{"RoleName", o.RoleName}, {"EndTime", o.EndTime}}; }
 ojson Write(const RoleContactData& o) {
   return ojson{{"RoleName", o.RoleName}, {"FavorLayer", o.FavorLayer}, {"Favor", o.Favor},
-               {"Online", o.Online}, {"NextOnlineTime", o.NextOnlineTime}};
+               {"Online", o.Online}, {"NextOnlineTime", o.NextOnlineTime}, {"FavorGiftsDue", o.FavorGiftsDue}};
 }
 ojson Write(const StoryRecorde& o) {
   return ojson{{"ChapterId", o.ChapterId}, {"ChapterName", o.ChapterName}, {"Order", o.Order},

@@ -63,6 +63,7 @@ engine::Task<void> MessageHandler::InitMessages(std::string roleName) {
 
   co_await MessageManager::Instance().LoadAllChaptersAsync(roleName);
   LoadChapterModels();
+  ResumeSavedPosition();
   UpdateCurrent();
   CheckDate();
 
@@ -93,6 +94,42 @@ void MessageHandler::LoadChapterModels() {
     }
     _messageModels.push_back(std::move(model));
   }
+}
+
+void MessageHandler::ResumeSavedPosition() {
+  auto& records = ChattingRecordSystem::Instance();
+  while (!IsFinished() && UpdateCurrent()) {
+    MessageEntry& entry = *_currentMsgeEntry;
+    int length = 0;
+    switch (entry.Kind()) {
+      case MsgOrderType::Straight:
+        length = static_cast<int>(entry.messages.size());
+        break;
+      case MsgOrderType::Variant: {
+        const IndexRecordTable& taken = records.GetRoleVariantRecords(_roleName);
+        auto it = taken.find(FormatVariantKey(_currentMsgModel->chapterId, entry.order));
+        // No record: the choice is still to be made. A record naming no choice is stale.
+        if (it == taken.end() || it->second < 0 || it->second >= static_cast<int>(entry.variants.size())) return;
+        entry.SelectingVariantIndex = it->second;
+        _currentMsgIndex = std::max(_currentMsgIndex, 0);
+        length = static_cast<int>(entry.variants[static_cast<size_t>(it->second)].branch.size());
+        break;
+      }
+      default:
+        return;
+    }
+    if (_currentMsgIndex < length) return;
+    // Everything of this entry was shown before the restart: the next one is due.
+    _currentMsgIndex = 0;
+    if (++_currentEntryIndex < static_cast<int>(_currentMsgModel->entries.size())) continue;
+    _currentEntryIndex = 0;
+    ++_currentChapterIndex;
+    LoadChapterModels();
+  }
+}
+
+bool MessageHandler::IsLinePending() const {
+  return TimerManager::Exists() && TimerManager::Instance().DuplicateTimer(PopWaitTag());
 }
 
 bool MessageHandler::UpdateCurrent() {
@@ -267,7 +304,7 @@ void MessageHandler::AddNewMsgPop(const MessagePtr& message) {
     add();
     return;
   }
-  TimerManager::Instance().ResisterTimerEvent("PopWait", kPopWait, nullptr, [add](float) { add(); }, kPopWait, true, 1);
+  TimerManager::Instance().ResisterTimerEvent(PopWaitTag(), kPopWait, nullptr, [add](float) { add(); }, kPopWait, true, 1);
 }
 
 void MessageHandler::AppendMessage(const MessagePtr& message) {
@@ -283,10 +320,13 @@ void MessageHandler::AppendMessage(const MessagePtr& message) {
     ++_currentMsgIndex;
     Bus().Send(EMessageSubject::RefreshMsg, std::any(_roleName));
     if (message->emojis && message->emojis->size() == 1) {
+      // The line is shown now; the pause only delays the next step, so the position that
+      // includes the line is saved now too.
+      if (!IsDate) SaveRecord();
       RoleManager::Instance().ProveFavor(_roleName, message->emojis->front().rp, message->type == "User");
       std::weak_ptr<MessageHandler> weak = weak_from_this();
       TimerManager::Instance().ResisterTimerEvent(
-          "LaterNextMsg", kLaterNextMsg, nullptr,
+          LaterNextMsgTag(), kLaterNextMsg, nullptr,
           [weak](float) {
             if (auto self = weak.lock()) self->CheckChapter(true);
           },

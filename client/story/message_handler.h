@@ -9,11 +9,16 @@
 // offline). Two modes:
 //  - chat mode: the chat screen calls HandleNextMsg, and the runner steps on by itself
 //    through the timers "<name>_msg_handle_<phraseId>" (0 s for a Mate line, 1 s for a
-//    Bubble or Description line), "PopWait" (1 s before a Mate line joins the history) and
-//    "LaterNextMsg" (1.5 s after a line that carries exactly one emoji);
+//    Bubble or Description line), "<name>_PopWait" (1 s before a Mate line joins the
+//    history) and "<name>_LaterNextMsg" (1.5 s after a line that carries exactly one emoji);
 //  - date mode (a chapter whose isDate is set): the date window calls HandleDateMsg once
 //    per tap.
-// "PopWait" and "LaterNextMsg" are single tags for the whole app, shared by all runners.
+// Every timer tag names the runner's character, so runners never cancel each other's pauses.
+//
+// The saved position always covers what the history shows: a line that joins the history
+// is saved with it at once (also when a pause follows it), and a choice taken at the current
+// entry (its variant record) is taken again when the runner is created after a restart, so
+// the choice and the part of its branch already shown stay shown and the branch goes on.
 //
 // Every step catches its failures, logs them and leaves the position unchanged. Created by
 // MessageHandlerManager; lives for the process. Main thread only.
@@ -71,9 +76,16 @@ class MessageHandler : public std::enable_shared_from_this<MessageHandler> {
   int CurrentMsgIndex() const { return _currentMsgIndex; }
   // The chapter number is one beyond the last chapter.
   bool IsFinished() const;
+  // A Mate line of this runner is in its typing pause (its "_PopWait" timer runs).
+  bool IsLinePending() const;
+  std::string PopWaitTag() const { return _roleName + "_PopWait"; }
+  std::string LaterNextMsgTag() const { return _roleName + "_LaterNextMsg"; }
 
  private:
   void LoadChapterModels();
+  // After a restart: takes the recorded choice of the current variative entry again and
+  // steps over an entry the saved position has already shown in full.
+  void ResumeSavedPosition();
   // Takes the current chapter and entry from the indices; false when there is none.
   bool UpdateCurrent();
   void CheckDate();

@@ -126,18 +126,31 @@ RebuiltHistory MessageManager::GetMessages(const std::string& roleName, const St
             break;
           }
           case MsgOrderType::Variant: {
-            if (!past || entry.variants.empty()) break;
+            if (entry.variants.empty()) break;
             const std::string key = FormatVariantKey(model->chapterId, entry.order);
-            int taken = records.GetRoleVariantRecord(roleName, key);
-            if (taken < 0 || taken >= static_cast<int>(entry.variants.size())) {
-              DebugUtil::LogError(fmt::format("{}: the recorded choice {} at {} does not exist; choice 0 is shown",
-                                              roleName, taken, key));
-              taken = 0;
+            int taken = 0;
+            int shown = 0;
+            if (past) {
+              taken = records.GetRoleVariantRecord(roleName, key);
+              if (taken < 0 || taken >= static_cast<int>(entry.variants.size())) {
+                DebugUtil::LogError(fmt::format("{}: the recorded choice {} at {} does not exist; choice 0 is shown",
+                                                roleName, taken, key));
+                taken = 0;
+              }
+            } else {
+              // The current entry: only a choice already taken (recorded) is in the history,
+              // with the part of its branch the position has passed.
+              const IndexRecordTable& recorded = records.GetRoleVariantRecords(roleName);
+              auto it = recorded.find(key);
+              if (it == recorded.end() || it->second < 0 || it->second >= static_cast<int>(entry.variants.size())) break;
+              taken = it->second;
             }
             const MessageVariant& variant = entry.variants[taken];
+            const int branchSize = static_cast<int>(variant.branch.size());
+            shown = past ? branchSize : std::clamp(M, 0, branchSize);
             out.push_back(MakeChoiceMessage(variant));
             history.ids.push_back(FormatMessageId(model->chapterId, i, -1));
-            for (int k = 0; k < static_cast<int>(variant.branch.size()); ++k) {
+            for (int k = 0; k < shown; ++k) {
               const MessagePtr& m = variant.branch[k];
               if (!PrepareForHistory(m, false)) continue;
               out.push_back(m);

@@ -44,9 +44,9 @@ class MessageManager : public SingletonClass<MessageManager> {
   //  - date chapters contribute nothing (their lines are shown in the date window);
   //  - a past variative entry adds the player's choice (from the variant records; a missing
   //    record reads as choice 0, id ending "_-1") and that choice's whole branch;
-  //  - a current variative entry adds nothing: after a restart the runner offers the choice
-  //    again and plays the taken branch from its first message, adding the choice and the
-  //    branch as they were added the first time;
+  //  - a current variative entry adds the choice when one is recorded for it, and the first
+  //    M messages of its branch (the runner goes on with that choice after a restart); without
+  //    a record it adds nothing (the choice is still to be offered);
   //  - messages the runner never shows (kind None, such as "Waite", or kinds that are not
   //    lines) are left out, so the rebuilt history is exactly what the runner had shown;
   //  - a photo message becomes a "Mate" message, and a straight one costs 15 gems, as when

@@ -29,6 +29,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "engine/app/process_relaunch.h"
 #include "engine/app/tree_dump.h"
 
 namespace engine {
@@ -47,6 +48,9 @@ bool Application::InitPlatform() {
   PlatformMode::SetHeadless(_options.headless);
   if (!_options.dataDir.empty()) DataFolder::Set(_options.dataDir);
   Log::SetFolder(DataFolder::Path());
+  if (_options.clockShiftHours > 0)
+    WallClock::Advance(std::chrono::seconds(static_cast<long long>(_options.clockShiftHours * 3600.0)));
+  HttpClient::SetDownloadRateLimit(static_cast<int64_t>(_options.downloadRate));
   if (_options.seed) Random::Seed(*_options.seed);
   else Random::SeedFromEntropy();
   if (!Screen::SetProfile(_options.device)) return false;
@@ -103,6 +107,8 @@ void Application::Frame(double dt) {
   t.unscaledTime += t.unscaledDeltaTime;
   t.realtimeSinceStartup = RealClock::Now();
   t.frameCount++;
+  _scriptClock += paused ? dt : scaled;
+  _paceClock += dt;
 
   MainThread::Drain();
   UiSystem::Instance().Dispatch(InputQueue::TakeAll());
@@ -152,12 +158,14 @@ int Application::Run(BootFn boot) {
                    parsed.error->source.c_str(), parsed.error->message.c_str());
       return 1;
     }
+    // A relaunched process goes on where the script left off.
+    std::erase_if(parsed.script->commands, [&](const automation::Command& c) { return c.line < _options.scriptFrom; });
     runner = std::make_unique<automation::ScenarioRunner>(std::move(*parsed.script), *this);
   }
 
   int exitCode = 0;
   const double startReal = RealClock::Now();
-  const double startEngine = Time().unscaledTime;
+  const double startEngine = _paceClock;
   auto bootStarted = std::chrono::steady_clock::now();
   bool reportedInteractive = false;
   while (!Lifecycle::QuitRequested()) {
@@ -173,6 +181,13 @@ int Application::Run(BootFn boot) {
       if (status == automation::ScenarioRunner::Status::Passed) {
         std::fprintf(stdout, "%s: passed\n", _options.scriptPath.c_str());
         break;
+      }
+      if (_relaunchArguments) {
+        // A clean relaunch quits as the app quits; a kill leaves everything unsaved.
+        if (_relaunchClean) Shutdown();
+        std::string why = ReplaceProcess(*_relaunchArguments);
+        std::fprintf(stderr, "%s: cannot start the app again: %s\n", _options.scriptPath.c_str(), why.c_str());
+        return 1;
       }
     }
     if (_restartPending) {
@@ -195,7 +210,7 @@ int Application::Run(BootFn boot) {
       if (spent < target) std::this_thread::sleep_for(target - spent);
     } else {
       // Pace engine time at `speed` × real time; idle waits wake early for worker results.
-      double ahead = (Time().unscaledTime - startEngine) / _options.speed - (RealClock::Now() - startReal);
+      double ahead = (_paceClock - startEngine) / _options.speed - (RealClock::Now() - startReal);
       if (ahead > 0.001) MainThread::WaitForWork(std::min(ahead, 0.05));
     }
   }
@@ -275,5 +290,45 @@ bool Application::Screenshot(const std::string& path) {
 }
 
 std::string Application::DumpTree() { return DumpSceneTree(); }
+
+bool Application::SetFieldText(Node& node, const std::string& text) {
+  auto* field = node.GetComponent<InputField>();
+  if (!field) return false;
+  field->SetText(text);
+  return true;
+}
+
+void Application::SetBackground(bool background) {
+  if (background == Lifecycle::Paused()) return;
+  if (background) {
+    Lifecycle::NotifyFocus(false);
+    Lifecycle::NotifyPause(true);
+  } else {
+    Lifecycle::NotifyPause(false);
+    Lifecycle::NotifyFocus(true);
+  }
+}
+
+bool Application::SetConfig(const std::string& key, const std::string& value, std::string& why) {
+  if (!_configHook) {
+    why = "this app takes no configuration values";
+    return false;
+  }
+  return _configHook(key, value, why);
+}
+
+bool Application::ControlServer(const std::string& action, std::string& why) {
+  if (_options.serverControl.empty()) {
+    why = "no server control (--server-control) was given";
+    return false;
+  }
+  why = RunProgram({_options.serverControl, action});
+  return why.empty();
+}
+
+void Application::Relaunch(const automation::Continuation& next, bool clean) {
+  _relaunchArguments = ContinuationArguments(_options, next.fromLine, next.clockShiftHours, next.config);
+  _relaunchClean = clean;
+}
 
 }  // namespace engine

@@ -9,10 +9,16 @@
 //
 // Time: windowed, engine time follows real time. Headless, frames are simulated back to back
 // at 1/60 s of engine time each, paced so that engine time runs `speed` times faster than
-// real time. While paused (window minimised) engine time stands still.
+// real time. While paused (window minimised, or a script's `background`) engine time stands
+// still; the scenario clock (Now) goes on.
+//
+// A script's `relaunch` / `kill` replaces this process by a fresh one running the same
+// program (see process_relaunch.h), which continues the script from the next line.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/app/options.h"
@@ -50,6 +56,10 @@ class Application : public automation::AutomationHost {
   void SetWindowResolver(std::function<Node*(std::string_view)> resolver) { _windowResolver = std::move(resolver); }
   // Runs before a restart tears the engine state down (the app resets its singletons here).
   void SetResetHook(std::function<void()> hook) { _resetHook = std::move(hook); }
+  // Applies a scenario's `config KEY VALUE` (the app owns its configuration); false with `why`
+  // when the key or value is refused.
+  using ConfigHook = std::function<bool(const std::string& key, const std::string& value, std::string& why)>;
+  void SetConfigHook(ConfigHook hook) { _configHook = std::move(hook); }
 
   // AutomationHost
   Node* FindWindow(std::string_view name) override;
@@ -61,6 +71,12 @@ class Application : public automation::AutomationHost {
   bool Screenshot(const std::string& path) override;
   std::string DumpTree() override;
   void Restart() override;
+  double Now() override { return _scriptClock; }
+  bool SetFieldText(Node& node, const std::string& text) override;
+  void SetBackground(bool background) override;
+  bool SetConfig(const std::string& key, const std::string& value, std::string& why) override;
+  bool ControlServer(const std::string& action, std::string& why) override;
+  void Relaunch(const automation::Continuation& next, bool clean) override;
 
   // Draws the current tree into the renderer's frame (creating a headless renderer on demand).
   bool DrawFrame();
@@ -76,7 +92,14 @@ class Application : public automation::AutomationHost {
   std::unique_ptr<Renderer> _renderer;
   std::function<Node*(std::string_view)> _windowResolver;
   std::function<void()> _resetHook;
+  ConfigHook _configHook;
   double _fixedAccumulator = 0;
+  double _scriptClock = 0;  // engine seconds, counting on while paused (see Now)
+  double _paceClock = 0;    // frame seconds, unscaled and counting while paused (headless pacing)
+  // A relaunch asked for by the script: the new process's command line, and whether this one
+  // quits cleanly first.
+  std::optional<std::vector<std::string>> _relaunchArguments;
+  bool _relaunchClean = true;
   double _lastReal = 0;
   bool _restartPending = false;
   bool _started = false;

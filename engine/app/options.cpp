@@ -1,5 +1,6 @@
 #include "engine/app/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -8,12 +9,15 @@ namespace engine {
 std::string AppUsage() {
   return "usage: solvane [--headless] [--data DIR] [--server URL] [--script FILE] [--device NAME]\n"
          "               [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]\n"
-         "               [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]\n";
+         "               [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]\n"
+         "               [--set KEY=VALUE]... [--download-rate BYTES_PER_SECOND] [--server-control PROGRAM]\n"
+         "               [--script-from LINE] [--clock-shift HOURS]\n";
 }
 
 ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
   ParsedOptions out;
   AppOptions o;
+  for (int i = 0; i < argc; ++i) o.arguments.emplace_back(argv[i]);
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string inlineValue;
@@ -63,6 +67,25 @@ ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
     else if (arg == "--device-id") { if (!value(o.deviceId)) return out; }
     else if (arg == "--screenshot-on-exit") { if (!value(o.screenshotOnExit)) return out; }
     else if (arg == "--config") { if (!value(o.configPath)) return out; }
+    else if (arg == "--server-control") { if (!value(o.serverControl)) return out; }
+    else if (arg == "--set") {
+      std::string pair;
+      if (!value(pair)) return out;
+      size_t eq = pair.find('=');
+      if (eq == 0 || eq == std::string::npos) {
+        out.error = "--set takes KEY=VALUE, not '" + pair + "'";
+        return out;
+      }
+      o.settings.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+    } else if (arg == "--download-rate") {
+      if (!number(o.downloadRate, 1)) return out;
+    } else if (arg == "--clock-shift") {
+      if (!number(o.clockShiftHours, 0)) return out;
+    } else if (arg == "--script-from") {
+      double line = 0;
+      if (!number(line, 1)) return out;
+      o.scriptFrom = static_cast<int>(line);
+    }
     else if (arg == "--scale") {
       double s = 0;
       if (!number(s, 0.05)) return out;
@@ -80,6 +103,35 @@ ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
   }
   out.options = o;
   return out;
+}
+
+std::vector<std::string> ContinuationArguments(const AppOptions& options, int fromLine, double clockShiftHours,
+                                               const std::vector<std::pair<std::string, std::string>>& config) {
+  std::vector<std::string> args;
+  const auto& in = options.arguments;
+  for (size_t i = 0; i < in.size(); ++i) {
+    std::string_view a = in[i];
+    if (i > 0 && (a == "--script-from" || a == "--clock-shift")) {
+      ++i;  // and its value
+      continue;
+    }
+    if (i > 0 && (a.starts_with("--script-from=") || a.starts_with("--clock-shift="))) continue;
+    args.emplace_back(a);
+  }
+  args.push_back("--script-from");
+  args.push_back(std::to_string(fromLine));
+  double shift = options.clockShiftHours + clockShiftHours;
+  if (shift > 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", shift);
+    args.push_back("--clock-shift");
+    args.push_back(text);
+  }
+  for (const auto& [key, value] : config) {
+    args.push_back("--set");
+    args.push_back(key + "=" + value);
+  }
+  return args;
 }
 
 }  // namespace engine

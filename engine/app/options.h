@@ -3,9 +3,12 @@
 //   solvane [--headless] [--data DIR] [--server URL] [--script FILE] [--device NAME]
 //           [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]
 //           [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]
+//           [--set KEY=VALUE]... [--download-rate BYTES_PER_SECOND] [--server-control PROGRAM]
+//           [--script-from LINE] [--clock-shift HOURS]
 // Unknown options are errors, so a typo never silently runs with defaults.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -27,6 +30,13 @@ struct AppOptions {
   int notificationId = 0;
   bool listNotifications = false;  // print the data folder's notification schedule and exit
   bool help = false;
+  // --set KEY=VALUE: configuration values overriding the configuration file, in order.
+  std::vector<std::pair<std::string, std::string>> settings;
+  double downloadRate = 0;     // content downloads at most this many bytes a second (0: no limit)
+  std::string serverControl;   // scenarios: a program run as `PROGRAM stop|start` by `server`
+  int scriptFrom = 0;          // scenarios: run the script from this line (a relaunch goes on)
+  double clockShiftHours = 0;  // the wall clock starts moved forward by this much
+  std::vector<std::string> arguments;  // the command line as given, program first
 };
 
 struct ParsedOptions {
@@ -37,5 +47,10 @@ struct ParsedOptions {
 ParsedOptions ParseAppOptions(int argc, const char* const* argv);
 // The usage text printed by --help and after an error.
 std::string AppUsage();
+// The command line of a new process going on with a scenario: `options.arguments` without
+// their --script-from / --clock-shift, then the continuation's line, clock shift (added to
+// the one this process started with) and configuration overrides as --set.
+std::vector<std::string> ContinuationArguments(const AppOptions& options, int fromLine, double clockShiftHours,
+                                               const std::vector<std::pair<std::string, std::string>>& config);
 
 }  // namespace engine

@@ -5,14 +5,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/time.h"
 
 namespace engine {
 class Node;
 }
 
 namespace engine::automation {
+
+// Where a scenario goes on after `relaunch` or `kill`: the new process runs the script from
+// `fromLine`, with the wall clock moved and the configuration overridden as far as the
+// script had done before.
+struct Continuation {
+  int fromLine = 0;
+  double clockShiftHours = 0;
+  std::vector<std::pair<std::string, std::string>> config;  // `config KEY VALUE` so far, in order
+};
 
 class AutomationHost {
  public:
@@ -35,6 +47,34 @@ class AutomationHost {
   virtual std::string DumpTree() = 0;
   // Quits as the app quits (saving) and starts again on the same data folder.
   virtual void Restart() = 0;
+
+  // The clock waits and time-outs count in: engine seconds, still running while the app is
+  // in the background (its engine time stands still then).
+  virtual double Now() { return Time().time; }
+  // Replaces an input field's text at once, as a paste does. False when `node` has none.
+  virtual bool SetFieldText(Node& node, const std::string& text) {
+    (void)node, (void)text;
+    return false;
+  }
+  // Focus lost and paused (true), or resumed and focused again (false).
+  virtual void SetBackground(bool background) { (void)background; }
+  // Overrides a configuration value; false with `why` when the key or value is not accepted.
+  virtual bool SetConfig(const std::string& key, const std::string& value, std::string& why) {
+    (void)key, (void)value;
+    why = "this app takes no configuration values";
+    return false;
+  }
+  // Stops or starts the test server ("stop" / "start") and returns once it is done; false
+  // with `why` when no server control was given or it failed.
+  virtual bool ControlServer(const std::string& action, std::string& why) {
+    (void)action;
+    why = "no server control (--server-control) was given";
+    return false;
+  }
+  // Ends this process after the current frame — cleanly (saving, as a quit) or abruptly (no
+  // saving, as when the system kills the app) — and starts the app again in a new process that
+  // continues the script.
+  virtual void Relaunch(const Continuation& next, bool clean) { (void)next, (void)clean; }
 };
 
 }  // namespace engine::automation

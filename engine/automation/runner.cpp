@@ -42,7 +42,7 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     const Command& c = _script.commands[_index];
     if (!_started) {
       _started = true;
-      _startTime = Time().time;
+      _startTime = _host.Now();
       _dragPhase = 0;
     }
     bool done = Execute(c);
@@ -51,20 +51,21 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     _index++;
     _started = false;
     bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key ||
-                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock;
+                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press ||
+                  c.op == Op::Move || c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText ||
+                  c.op == Op::ClearText || c.op == Op::Background || c.op == Op::Foreground ||
+                  c.op == Op::Config || c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
     if (yields) break;
   }
   return _status;
 }
 
-bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
-  (void)c;
+bool ScenarioRunner::Reachable(Node& n, std::string& why) {
   if (!n.activeInHierarchy()) {
     why = "the node is inactive";
     return false;
   }
-  Vec2 p = _host.ScreenCenter(n);
-  Node* hit = _host.HitTest(p);
+  Node* hit = _host.HitTest(_host.ScreenCenter(n));
   if (!hit) {
     why = "nothing takes the hit at its centre";
     return false;
@@ -73,6 +74,13 @@ bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
     why = "another node takes the hit (" + hit->Path() + ")";
     return false;
   }
+  return true;
+}
+
+bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
+  (void)c;
+  if (!Reachable(n, why)) return false;
+  Vec2 p = _host.ScreenCenter(n);
   InputEvent down;
   down.type = InputType::PointerDown;
   down.position = p;
@@ -84,7 +92,7 @@ bool ScenarioRunner::PressAt(Node& n, const Command& c, std::string& why) {
 }
 
 bool ScenarioRunner::Execute(const Command& c) {
-  double elapsed = Time().time - _startTime;
+  double elapsed = _host.Now() - _startTime;
   auto resolve = [&]() -> Node* { return Resolve(_host, c.path); };
   switch (c.op) {
     case Op::Wait:
@@ -212,11 +220,108 @@ bool ScenarioRunner::Execute(const Command& c) {
 
     case Op::Clock:
       WallClock::Advance(std::chrono::seconds(static_cast<long long>(c.seconds * 3600.0)));
+      _clockShiftHours += c.seconds;
       return true;
 
     case Op::Restart:
       _host.Restart();
       return true;
+
+    case Op::Press: {
+      if (_held) return Fail("the pointer is already held (release it first)");
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      std::string why;
+      if (!Reachable(*n, why)) return Fail(why);
+      InputEvent down;
+      down.type = InputType::PointerDown;
+      down.position = _host.ScreenCenter(*n);
+      InputQueue::Push(down);
+      _held = down.position;
+      return true;
+    }
+
+    case Op::Move: {
+      if (!_held) return Fail("no pointer is held (press first)");
+      if (_dragPhase == 0) {
+        float ppu = _host.PixelsPerCanvasUnit();
+        _moveFrom = *_held;
+        _moveTo = _moveFrom + Vec2{c.dx * ppu, -c.dy * ppu};
+        _dragPhase = 1;
+      }
+      float t = c.seconds <= 0 ? 1.f : static_cast<float>(std::min(1.0, elapsed / c.seconds));
+      InputEvent move;
+      move.type = InputType::PointerMove;
+      move.position = t < 1.f ? Lerp(_moveFrom, _moveTo, t) : _moveTo;
+      InputQueue::Push(move);
+      _held = move.position;
+      return t >= 1.f;
+    }
+
+    case Op::Release: {
+      if (!_held) return Fail("no pointer is held (press first)");
+      InputEvent up;
+      up.type = InputType::PointerUp;
+      up.position = *_held;
+      InputQueue::Push(up);
+      _held.reset();
+      return true;
+    }
+
+    case Op::Scroll: {
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      std::string why;
+      if (!Reachable(*n, why)) return Fail(why);
+      InputEvent wheel;
+      wheel.type = InputType::Scroll;
+      wheel.position = _host.ScreenCenter(*n);
+      wheel.scroll = {0, c.dy * _host.PixelsPerCanvasUnit()};
+      InputQueue::Push(wheel);
+      return true;
+    }
+
+    case Op::SetText:
+    case Op::ClearText: {
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      if (!n->activeInHierarchy()) return Fail("the node is inactive");
+      if (!_host.SetFieldText(*n, c.op == Op::SetText ? c.text : std::string{})) return Fail("the node has no input field");
+      return true;
+    }
+
+    case Op::WaitNoWindow:
+      if (!_host.IsWindowShown(c.path)) return true;
+      if (elapsed >= c.timeout) return Fail("window still shown after " + std::to_string(c.timeout) + " s");
+      return false;
+
+    case Op::Background:
+    case Op::Foreground:
+      _host.SetBackground(c.op == Op::Background);
+      return true;
+
+    case Op::Config: {
+      std::string why;
+      if (!_host.SetConfig(c.path, c.text, why)) return Fail(why);
+      _config.emplace_back(c.path, c.text);
+      return true;
+    }
+
+    case Op::Server: {
+      std::string why;
+      if (!_host.ControlServer(c.path, why)) return Fail(why);
+      return true;
+    }
+
+    case Op::Relaunch:
+    case Op::Kill: {
+      Continuation next;
+      next.fromLine = _index + 1 < _script.commands.size() ? _script.commands[_index + 1].line : c.line + 1;
+      next.clockShiftHours = _clockShiftHours;
+      next.config = _config;
+      _host.Relaunch(next, c.op == Op::Relaunch);
+      return true;
+    }
   }
   return true;
 }

@@ -2,7 +2,10 @@
 // Runs a parsed scenario against the live app, one step per frame. Step() is called at the
 // start of each frame, before input is dispatched, so the pointer and key events a command
 // pushes are handled in that same frame and the next command sees their effect.
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/automation/host.h"
 #include "engine/automation/script.h"
@@ -30,6 +33,8 @@ class ScenarioRunner {
   // Runs the current command; returns true when it completed this frame.
   bool Execute(const Command& c);
   bool PressAt(Node& n, const Command& c, std::string& why);
+  // Active, and its centre's hit lands on it or below it.
+  bool Reachable(Node& n, std::string& why);
 
   Script _script;
   AutomationHost& _host;
@@ -42,6 +47,12 @@ class ScenarioRunner {
   Vec2 _dragFrom, _dragTo;
   Vec2 _dragLast;
   int _dragPhase = 0;
+  // A pointer held by `press` until `release`; `move` goes from _moveFrom to _moveTo.
+  std::optional<Vec2> _held;
+  Vec2 _moveFrom, _moveTo;
+  // What a new process must repeat to continue the script (see Continuation).
+  double _clockShiftHours = 0;
+  std::vector<std::pair<std::string, std::string>> _config;
 };
 
 }  // namespace engine::automation

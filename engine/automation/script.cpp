@@ -76,6 +76,19 @@ ParseResult ParseScript(std::string_view text) {
       {"dump", Op::Dump},
       {"clock", Op::Clock},
       {"restart", Op::Restart},
+      {"press", Op::Press},
+      {"move", Op::Move},
+      {"release", Op::Release},
+      {"scroll", Op::Scroll},
+      {"set-text", Op::SetText},
+      {"clear-text", Op::ClearText},
+      {"wait-no-window", Op::WaitNoWindow},
+      {"background", Op::Background},
+      {"foreground", Op::Foreground},
+      {"config", Op::Config},
+      {"server", Op::Server},
+      {"relaunch", Op::Relaunch},
+      {"kill", Op::Kill},
   };
   ParseResult result;
   Script script;
@@ -108,6 +121,7 @@ ParseResult ParseScript(std::string_view text) {
         break;
       }
       case Op::WaitWindow:
+      case Op::WaitNoWindow:
       case Op::WaitActive: {
         c.path = std::string(NextWord(rest));
         if (c.path.empty()) return fail("expected a window name or path");
@@ -121,6 +135,7 @@ ParseResult ParseScript(std::string_view text) {
       case Op::WaitText:
       case Op::ExpectText:
       case Op::ExpectTextContains:
+      case Op::SetText:
       case Op::Type: {
         c.path = std::string(NextWord(rest));
         if (c.path.empty()) return fail("expected PATH TEXT");
@@ -129,6 +144,8 @@ ParseResult ParseScript(std::string_view text) {
         break;
       }
       case Op::Click:
+      case Op::Press:
+      case Op::ClearText:
       case Op::ExpectActive:
       case Op::ExpectInactive:
       case Op::ExpectWindow:
@@ -165,8 +182,45 @@ ParseResult ParseScript(std::string_view text) {
         break;
       }
       case Op::Restart:
-        if (!rest.empty()) return fail("restart takes no argument");
+      case Op::Release:
+      case Op::Background:
+      case Op::Foreground:
+      case Op::Relaunch:
+      case Op::Kill:
+        if (!rest.empty()) return fail(std::string(word) + " takes no argument");
         break;
+      case Op::Move: {
+        auto dx = Number(NextWord(rest));
+        auto dy = Number(NextWord(rest));
+        if (!dx || !dy) return fail("expected: move DX DY [SECONDS]");
+        c.dx = static_cast<float>(*dx);
+        c.dy = static_cast<float>(*dy);
+        c.seconds = 0.3;
+        if (!rest.empty()) {
+          auto s = Number(NextWord(rest));
+          if (!s || *s < 0 || !rest.empty()) return fail("expected an optional SECONDS");
+          c.seconds = *s;
+        }
+        break;
+      }
+      case Op::Scroll: {
+        c.path = std::string(NextWord(rest));
+        auto dy = Number(NextWord(rest));
+        if (c.path.empty() || !dy || !rest.empty()) return fail("expected: scroll PATH DY");
+        c.dy = static_cast<float>(*dy);
+        break;
+      }
+      case Op::Config: {
+        c.path = std::string(NextWord(rest));
+        if (c.path.empty() || rest.empty()) return fail("expected: config KEY VALUE");
+        c.text = Unquote(rest);
+        break;
+      }
+      case Op::Server: {
+        c.path = std::string(NextWord(rest));
+        if ((c.path != "stop" && c.path != "start") || !rest.empty()) return fail("expected: server stop | server start");
+        break;
+      }
     }
     script.commands.push_back(std::move(c));
   }

@@ -27,17 +27,30 @@ enum class Op {
   Dump,            // dump FILE
   Clock,           // clock +HOURS
   Restart,         // restart
+  Press,           // press PATH            (holds the pointer down at the node's centre)
+  Move,            // move DX DY [SECONDS]  (moves the held pointer)
+  Release,         // release               (lets the held pointer go)
+  Scroll,          // scroll PATH DY        (a wheel turn over the node)
+  SetText,         // set-text PATH TEXT
+  ClearText,       // clear-text PATH
+  WaitNoWindow,    // wait-no-window NAME [TIMEOUT]
+  Background,      // background
+  Foreground,      // foreground
+  Config,          // config KEY VALUE
+  Server,          // server stop | server start
+  Relaunch,        // relaunch  (clean quit, then a new process)
+  Kill,            // kill      (abrupt end without saving, then a new process)
 };
 
 struct Command {
   Op op = Op::Wait;
   int line = 0;             // 1-based line number in the script
   std::string source;       // the line as written (trimmed)
-  std::string path;         // PATH or NAME or FILE
-  std::string text;         // TEXT (quotes removed)
+  std::string path;         // PATH or NAME or FILE; KEY for config; stop/start for server
+  std::string text;         // TEXT (quotes removed); VALUE for config
   double seconds = 0;       // wait SECONDS, drag duration, clock hours
   double timeout = 10;      // wait-* time-out, engine seconds
-  float dx = 0, dy = 0;     // drag distance in reference-canvas units
+  float dx = 0, dy = 0;     // drag, move and scroll distances in reference-canvas units
 };
 
 struct ParseError {

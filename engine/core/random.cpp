@@ -4,16 +4,46 @@
 
 namespace engine {
 
+namespace {
+// What the source was last seeded with (StableValue derives from it).
+uint64_t& SeedBase() {
+  static uint64_t base = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  return base;
+}
+}  // namespace
+
 std::mt19937_64& Random::Engine() {
-  static std::mt19937_64 gen{std::random_device{}()};
+  static std::mt19937_64 gen{SeedBase()};
   return gen;
 }
 
-void Random::Seed(uint64_t seed) { Engine().seed(seed); }
+void Random::Seed(uint64_t seed) {
+  SeedBase() = seed;
+  Engine().seed(seed);
+}
 void Random::SeedFromEntropy() {
   std::random_device rd;
-  Engine().seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
+  Seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
 }
+
+uint64_t Random::Mix(uint64_t a, uint64_t b) {
+  // splitmix64's finaliser over the combination.
+  uint64_t z = a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t Random::HashText(std::string_view text) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+uint64_t Random::StableValue(std::string_view purpose) { return Mix(SeedBase(), HashText(purpose)); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;

@@ -1,5 +1,8 @@
 #include "engine/net/http_client.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -112,6 +115,13 @@ void HttpClient::Worker::Run() {
   for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy());
   active.clear();
 }
+
+namespace {
+std::atomic<int64_t> gDownloadRateLimit{0};
+}  // namespace
+
+void HttpClient::SetDownloadRateLimit(int64_t bytesPerSecond) { gDownloadRateLimit = std::max<int64_t>(bytesPerSecond, 0); }
+int64_t HttpClient::DownloadRateLimit() { return gDownloadRateLimit; }
 
 HttpClient& HttpClient::Instance() {
   static HttpClient client;

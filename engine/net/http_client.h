@@ -40,6 +40,11 @@ class HttpClient {
   size_t Pending() const;
   void Shutdown();
 
+  // Caps every download to a file (HttpRequest::downloadPath) at this many bytes a second,
+  // for every client; 0 lifts the cap. Applies to transfers started afterwards.
+  static void SetDownloadRateLimit(int64_t bytesPerSecond);
+  static int64_t DownloadRateLimit();
+
  private:
   struct Worker;
   std::shared_ptr<Worker> worker_;

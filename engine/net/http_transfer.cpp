@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/net/http_client.h"
 #include "engine/net/http_error_text.h"
 
 namespace engine {
@@ -72,6 +73,8 @@ bool HttpTransfer::Prepare(std::string* error) {
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  if (int64_t rate = HttpClient::DownloadRateLimit(); rate > 0 && !request_.downloadPath.empty())
+    curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(rate));
   if (request_.timeoutSeconds > 0) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.timeoutSeconds * 1000.0 + 0.5));
   }

@@ -147,10 +147,34 @@ Node* Node::FindDeep(std::string_view name, int nth) const {
 }
 
 namespace {
+// One path segment: a name, optionally with a selector — `[N]` (the N-th match depth-first),
+// `[active:N]` (the N-th match active in the hierarchy) or `[active:last]`.
 struct Segment {
   std::string_view name;
-  int index = -1;  // -1: no [N]
+  int index = -1;       // -1: no selector
+  bool active = false;  // count only matches active in the hierarchy
+  bool last = false;    // the last counted match instead of the N-th
+  bool selects() const { return index >= 0 || last; }
 };
+
+// Reads "N", "active:N" or "active:last" into `s`; false when the text is none of them.
+bool ParseSelector(std::string_view sel, Segment& s) {
+  constexpr std::string_view kActive = "active:";
+  if (sel.starts_with(kActive)) {
+    s.active = true;
+    sel.remove_prefix(kActive.size());
+    if (sel == "last") {
+      s.last = true;
+      return true;
+    }
+  }
+  int n = 0;
+  auto [end, ec] = std::from_chars(sel.data(), sel.data() + sel.size(), n);
+  if (ec != std::errc() || end != sel.data() + sel.size() || n < 0) return false;
+  s.index = n;
+  return true;
+}
+
 std::vector<Segment> SplitPath(std::string_view path) {
   std::vector<Segment> out;
   size_t start = 0;
@@ -159,14 +183,13 @@ std::vector<Segment> SplitPath(std::string_view path) {
     if (end == std::string_view::npos) end = path.size();
     std::string_view seg = path.substr(start, end - start);
     if (!seg.empty()) {
-      Segment s{seg, -1};
+      Segment s{seg};
       if (seg.back() == ']') {
         size_t open = seg.rfind('[');
-        int n = 0;
-        if (open != std::string_view::npos &&
-            std::from_chars(seg.data() + open + 1, seg.data() + seg.size() - 1, n).ec == std::errc()) {
+        Segment parsed{seg};
+        if (open != std::string_view::npos && ParseSelector(seg.substr(open + 1, seg.size() - open - 2), parsed)) {
+          s = parsed;
           s.name = seg.substr(0, open);
-          s.index = n;
         }
       }
       out.push_back(s);
@@ -176,11 +199,31 @@ std::vector<Segment> SplitPath(std::string_view path) {
   return out;
 }
 
+// The descendant of `from` a selecting segment picks, depth-first (pre-order).
+Node* Select(const Node* from, const Segment& s) {
+  if (!s.active && !s.last) return from->FindDeep(s.name, s.index);
+  Node* picked = nullptr;
+  int seen = 0;
+  std::function<bool(const Node&)> walk = [&](const Node& n) {
+    for (size_t i = 0; i < n.ChildCount(); ++i) {
+      Node* c = n.Child(i);
+      if (c->name() == s.name && (!s.active || c->activeInHierarchy())) {
+        picked = c;
+        if (!s.last && seen++ == s.index) return false;
+      }
+      if (!walk(*c)) return false;
+    }
+    return true;
+  };
+  bool stopped = !walk(*from);
+  return s.last || stopped ? picked : nullptr;
+}
+
 Node* ResolveRelative(const Node* from, const std::vector<Segment>& segs, size_t i);
 
-// One segment from `from`: a direct child by name (or the N-th depth-first match).
+// One segment from `from`: a direct child by name (or the match its selector picks).
 Node* StepChild(const Node* from, const Segment& s) {
-  if (s.index >= 0) return from->FindDeep(s.name, s.index);
+  if (s.selects()) return Select(from, s);
   return from->FindChild(s.name);
 }
 
@@ -192,6 +235,16 @@ Node* ResolveRelative(const Node* from, const std::vector<Segment>& segs, size_t
   }
   return const_cast<Node*>(cur);
 }
+
+// The rest of the path from `cur` (each segment may itself be found depth-first).
+Node* ResolveRest(Node* cur, const std::vector<Segment>& segs) {
+  for (size_t i = 1; cur && i < segs.size(); ++i) {
+    Node* next = StepChild(cur, segs[i]);
+    if (!next && !segs[i].selects()) next = cur->FindDeep(segs[i].name);
+    cur = next;
+  }
+  return cur;
+}
 }  // namespace
 
 Node* Node::Find(std::string_view path) const {
@@ -200,24 +253,16 @@ Node* Node::Find(std::string_view path) const {
   if (Node* n = ResolveRelative(this, segs, 0)) return n;
   // Depth-first: the first descendant named like the first segment from which the rest
   // of the path resolves (each segment after the first may itself be found depth-first).
+  // A selector on the first segment picks that one match, and the rest must resolve from it.
   const Segment& first = segs[0];
-  int seen = 0;
+  if (first.selects()) return ResolveRest(Select(this, first), segs);
   Node* result = nullptr;
   std::function<bool(const Node&)> walk = [&](const Node& n) {
     for (auto& c : n._children) {
       if (c->_name == first.name) {
-        if (first.index < 0 || seen++ == first.index) {
-          Node* cur = c.get();
-          for (size_t i = 1; cur && i < segs.size(); ++i) {
-            Node* next = StepChild(cur, segs[i]);
-            if (!next && segs[i].index < 0) next = cur->FindDeep(segs[i].name);
-            cur = next;
-          }
-          if (cur) {
-            result = cur;
-            return false;
-          }
-          if (first.index >= 0) return false;
+        if (Node* cur = ResolveRest(c.get(), segs)) {
+          result = cur;
+          return false;
         }
       }
       if (!walk(*c)) return false;

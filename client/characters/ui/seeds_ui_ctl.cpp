@@ -197,6 +197,11 @@ void SeedsUiCtl::OnClickGemRecoverProfile() {
     OpenShopWithBack();
     return;
   }
+  // The card first: the price is charged only for a card actually dealt.
+  if (matching.AddNewSeeds(1) == 0) {
+    DebugUtil::LogError("no character is left to deal a new profile from; nothing is charged");
+    return;
+  }
   user.UseGem(step->Price, true);
   roles.ProfileRecoverIndex += 1;
   int seconds = 0;
@@ -205,7 +210,7 @@ void SeedsUiCtl::OnClickGemRecoverProfile() {
   roles.SeedRefreshTime =
       Util::FormatLocalTime(engine::WallClock::ToLocal(engine::WallClock::UtcNow() + std::chrono::seconds(seconds)));
   UserDataManager::ForceStorageSave();
-  matching.AddNewSeeds(1);
+  RefreshBottom();  // the next purchase's price
 }
 
 void SeedsUiCtl::OnClickGemRestoreProfiles() {

@@ -83,10 +83,20 @@ void ChattingMsgOption::SetState(MsgOptionState state) {
   _state = state;
 }
 
+bool ChattingMsgOption::ChoiceAlreadyTaken() const {
+  if (!_isVariant || _variantId.empty()) return false;
+  const IndexRecordTable& taken = ChattingRecordSystem::Instance().GetRoleVariantRecords(_roleName);
+  return taken.count(_variantId) > 0;
+}
+
 void ChattingMsgOption::OnClickOption() {
   if (!_message) return;
   _message->type = "User";
-  if (_message->price > 0) {
+  if (ChoiceAlreadyTaken()) {
+    // Taken (and paid, when priced) before: sent again, never charged again.
+    DebugUtil::Log(fmt::format("{}: the choice {} was taken before; it is not charged again", _roleName, _variantId));
+    SelectOption();
+  } else if (_message->price > 0) {
     Select(_message->price);
   } else {
     SelectOption();

@@ -8,7 +8,8 @@
 //   Normal  a free line: purple frame and send icon, the converted phrase
 //   Pay     a priced line: green frame and send icon, the price shown
 // Sending hands the message to the character's story runner; a priced line is paid first
-// (too few gems open the shop, and then nothing is spent, recorded or sent).
+// (too few gems open the shop, and then nothing is spent, recorded or sent). A choice whose
+// variative entry already has a recorded choice was paid for then: it is sent free.
 #include <memory>
 #include <string>
 
@@ -43,7 +44,8 @@ class ChattingMsgOption : public engine::Clonable<ChattingMsgOption> {
   const MessagePtr& Message() const { return _message; }
 
   // The tap: makes the message the player's, pays for a priced line (Select) or sends a
-  // free one (SelectOption), then publishes RefreshChattingCurrency [false].
+  // free one or a choice taken before (SelectOption), then publishes
+  // RefreshChattingCurrency [false].
   void OnClickOption();
   // A priced line: false (and the shop opens) when the balance does not cover `cost`;
   // otherwise logs ConsumeGem, sends, spends the gems (the server is told) and grants the
@@ -55,6 +57,8 @@ class ChattingMsgOption : public engine::Clonable<ChattingMsgOption> {
 
  private:
   engine::Node* Child(const char* name) const;
+  // A variative entry whose choice is already recorded (taken, and paid when priced).
+  bool ChoiceAlreadyTaken() const;
   void SetSprite(const char* child, const char* sprite);
 
   std::string _roleName;

@@ -9,7 +9,6 @@
 #include "client/characters/ui/avatar.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
-#include "client/core/timer_manager.h"
 #include "client/core/ui_util.h"
 #include "client/services/log_event_manager.h"
 #include "client/story/chatting_record_system.h"
@@ -187,9 +186,20 @@ void ChattingUiCtl::SetUpCentre() {
   _subs.Add(EMessageSubject::FavorFull, this, &ChattingUiCtl::FavorFullResponse);
   _subs.Add(EMessageSubject::ChattingPhotoView, this, &ChattingUiCtl::PhotoViewResponse);
   MsgRefreshResponse(MsgParams{_roleName});
+  OfferDueFavorGift();
   if (!_online || !_handler) return;
   if (_handler->IsDate) ShowGoDate();
   else _handler->HandleNextMsg();
+}
+
+void ChattingUiCtl::OfferDueFavorGift() {
+  if (RoleManager::Instance().FavorGiftsDue(_roleName) <= 0) return;
+  if (UiManager::Instance().GetOpenedWindow<FavorRewardUiCtl>()) return;
+  // One window per gift: collecting one offers the next still due.
+  auto self = HandleAs<ChattingUiCtl>();
+  FavorRewardUiCtl::Open(_roleName, [self] {
+    if (ChattingUiCtl* c = self.get()) c->OfferDueFavorGift();
+  });
 }
 
 void ChattingUiCtl::SetAvatarOnline(bool online) {
@@ -251,8 +261,8 @@ engine::Node* ChattingUiCtl::ProvideItem(engine::ListView& list, int index) {
 
 void ChattingUiCtl::Update() {
   if (!_typingExpected || _mode != ChatMode::Scripted) return;
-  // "PopWait" holds the character's next line for a moment: the typing dots show meanwhile.
-  const bool pending = TimerManager::Exists() && TimerManager::Instance().DuplicateTimer("PopWait");
+  // The runner holds the character's next line for a moment: the typing dots show meanwhile.
+  const bool pending = _handler && _handler->IsLinePending();
   if (pending == _typingShown) return;
   _typingShown = pending;
   if (!pending) _typingExpected = false;
@@ -345,7 +355,7 @@ void ChattingUiCtl::HideMsgOptionResponse(const MsgParams&) {
 
 bool ChattingUiCtl::FavorIsForAnother(const MsgParams& param) const {
   auto name = Param<std::string>(param, 2);
-  return name && *name != _roleName;
+  return !name || *name != _roleName;
 }
 
 void ChattingUiCtl::FavorUpResponse(const MsgParams& param) {
@@ -425,7 +435,7 @@ void ChattingUiCtl::OnLineResponse(const MsgParams& param) {
     _online = true;
   } else {
     // Another character's return does not bring this one back; its runner is stepped all the
-    // same, which recovers a line whose shared typing pause another runner took over.
+    // same, as on any return.
     RoleContactData* contact = RoleManager::Instance().GetRoleContact(_roleName);
     _online = contact ? contact->Online : true;
   }

@@ -106,9 +106,12 @@ class ChattingUiCtl : public UiController {
   void ShowGoDate();
   void OpenProfile();
   void SetAvatarOnline(bool online);
+  // Favor gifts that became due while no chat of this character showed them (or were never
+  // collected) are offered when the chat opens, one reward window after another.
+  void OfferDueFavorGift();
   engine::Slider* FavorSlider() const;
-  // A favor event names its character as a third element when the publisher gives it; one
-  // for another character leaves this screen alone.
+  // A favor event names its character as its third element; one for another character (or
+  // naming none) leaves this screen alone.
   bool FavorIsForAnother(const MsgParams& param) const;
   engine::Task<void> ShowPreview(std::string photo, unsigned preview);
 

@@ -1,6 +1,8 @@
 #include "client/story/ui/favor_reward_ui_ctl.h"
 
+#include "client/characters/role_manager.h"
 #include "client/characters/ui/avatar.h"
+#include "client/core/debug_util.h"
 #include "client/core/ui_util.h"
 #include "client/services/user_info_manager.h"
 #include "client/ui/ui_manager.h"
@@ -32,7 +34,11 @@ void FavorRewardUiCtl::OnClickCollect() {
   auto cb = std::move(_callback);
   _callback = nullptr;
   Close();
-  UserInfoManager::Instance().GetGem(kRewardGems, "FavorFull", true);
+  // The gift became due when the gauge filled; taking it and paying it are saved together.
+  if (RoleManager::Instance().TakeFavorGift(_roleName))
+    UserInfoManager::Instance().GetGem(kRewardGems, "FavorFull", true);
+  else
+    DebugUtil::LogError("no favor gift of " + _roleName + " is due; nothing is paid");
   if (cb) cb();
 }
 

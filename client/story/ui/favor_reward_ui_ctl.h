@@ -1,7 +1,8 @@
 #pragma once
 // The favor reward ("FavorRewardUi", a pop-up): the character's face (shown online) and a
-// collect button. Collecting closes the window, adds 2 gems from "FavorFull" (the server is
-// told) and runs the callback the chat gave.
+// collect button. Collecting closes the window, takes one of the character's due favor gifts
+// and pays it, 2 gems from "FavorFull" (the server is told), and runs the callback the chat
+// gave. With no gift due nothing is paid.
 #include <functional>
 #include <string>
 

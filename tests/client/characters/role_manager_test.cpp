@@ -232,7 +232,14 @@ TEST_F(Catalogue, FavorFillsUpAndCarriesTheRemainder) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(Param<bool>(calls[0], 0), true);
     EXPECT_EQ(Param<int>(calls[0], 1), c.eventValue);
+    EXPECT_EQ(Param<std::string>(calls[0], 2), "Rin") << "the event names its character";
   }
+  // Each full gauge made one gift due; taking them leaves none.
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 2);
+  EXPECT_TRUE(RoleManager::Instance().TakeFavorGift("Rin"));
+  EXPECT_TRUE(RoleManager::Instance().TakeFavorGift("Rin"));
+  EXPECT_FALSE(RoleManager::Instance().TakeFavorGift("Rin"));
+  EXPECT_FALSE(RoleManager::Instance().TakeFavorGift("Stranger"));
   // Every gain is saved at once (the last one took it to 60); a character without a contact
   // gets nothing.
   Restart();

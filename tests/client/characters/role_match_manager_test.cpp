@@ -81,6 +81,29 @@ TEST_F(Matching, GroupsComeInOrderAndShuffleWithin) {
   EXPECT_EQ(orders.size(), 2u) << "both orders of the AI group turn up";
 }
 
+// A seeded run deals the same deck whatever else drew from the random source meanwhile, and
+// rebuilding the pool when the remote configuration arrives deals it again unchanged.
+TEST_F(Matching, ASeededDeckIsTheSameEveryRunAndSurvivesARebuild) {
+  Catalogue({"S1", "S2", "S3", "S4", "S5", "S6"}, {"Ai1", "Ai2", "Ai3", "Ai4"});
+  engine::Random::Seed(42);
+  Launch();
+  const auto deck = Names(RoleMatchManager::Instance().GetCurrentSeedList());
+  Restart();
+  for (int draws : {1, 7, 40}) {
+    engine::Random::Seed(42);
+    for (int i = 0; i < draws; ++i) engine::Random::Value();  // the login, analytics, timers …
+    Launch();
+    EXPECT_EQ(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << draws << " draws first";
+    for (int i = 0; i < draws; ++i) engine::Random::NewGuid();
+    AwaitVoid(RoleMatchManager::Instance().CheckAndLoadSeedsAsync());  // what the configuration's arrival runs
+    EXPECT_EQ(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << "rebuilt after " << draws << " draws";
+    Restart();
+  }
+  engine::Random::Seed(43);
+  Launch();
+  EXPECT_NE(Names(RoleMatchManager::Instance().GetCurrentSeedList()), deck) << "another seed, another deck";
+}
+
 TEST_F(Matching, AShortPoolIsDoubledAndRotates) {
   Catalogue({"A", "B"});  // with "_": three characters
   Launch();
@@ -171,6 +194,22 @@ TEST_F(Matching, MatchingLifecycleAndTheUnMatchRefreshRule) {
   Launch();
   EXPECT_EQ(Names(RoleMatchManager::Instance().GetMatchedRoles()), (std::vector<std::string>{"A", "B"}));
   for (const auto& seed : RoleMatchManager::Instance().GetCurrentSeedList()) EXPECT_EQ(seed->Name, "_");
+}
+
+TEST_F(Matching, AnUnmatchedCharacterReturnsToThePool) {
+  const std::vector<std::string> cast = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+  Catalogue(cast);  // with "_": eleven, more than a batch, so the pool holds each once
+  Launch();
+  auto& m = RoleMatchManager::Instance();
+  for (const auto& name : cast) Match(name);
+  Match("_");
+  EXPECT_TRUE(m.CreateSeedList(1).empty()) << "everyone is matched";
+  m.UnMatch("B");
+  EXPECT_EQ(Names(m.CreateSeedList(3)), (std::vector<std::string>{"B", "B", "B"})) << "B can be offered again";
+  EXPECT_EQ(m.AddNewSeeds(1), 1);
+  m.UnMatch("B");  // not matched any more: nothing changes
+  EXPECT_EQ(std::count_if(m.SeedPool().begin(), m.SeedPool().end(), [](const auto& r) { return r->Name == "A"; }), 0)
+      << "matched characters stay out";
 }
 
 TEST_F(Matching, ALikeForAnAlreadyMatchedCharacterIsIgnored) {

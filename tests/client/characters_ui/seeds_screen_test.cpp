@@ -294,3 +294,32 @@ TEST_F(SeedsScreen, WithEveryoneMatchedNothingIsChargedAndTheShopOffersMore) {
   EXPECT_TRUE(Opened("ShopUi")) << "no one left: the ten-profile button leads to the shop";
   EXPECT_TRUE(matching.GetCurrentSeedList().empty());
 }
+
+TEST_F(SeedsScreen, AnUnmatchedCharacterCanBeMetAgainAndOnlyADealtCardIsCharged) {
+  auto& matching = RoleMatchManager::Instance();
+  for (const std::string& name : kCast) {
+    matching.MatchingRole(RoleManager::Instance().GetRoleModel(name));
+    RoleMatch match;
+    match.RoleName = name;
+    matching.MatchedRole(match);
+  }
+  ASSERT_FALSE(matching.CheckSeedPool());
+  EXPECT_TRUE(matching.CreateSeedList(1).empty()) << "a draw leaves the matched characters out of the pool";
+  matching.UnMatch("Mei");
+  ASSERT_TRUE(matching.CheckSeedPool()) << "Mei is a candidate again";
+  OpenSeeds();
+  EXPECT_TRUE(Active("SeedsUi", "New"));
+  SetGems(100);
+  Seeds()->OnClickGemRecoverProfile();
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"Mei"}) << "the new profile is the unmatched character";
+  EXPECT_EQ(Gems(), 90);
+  EXPECT_EQ(Roles().ProfileRecoverIndex, 0);
+  EXPECT_FALSE(Opened("ShopUi"));
+
+  // Met again: a like matches Mei anew.
+  matching.MatchingRole(RoleManager::Instance().GetRoleModel("Mei"));
+  ASSERT_NE(matching.GetMatchingRoleMatch("Mei"), nullptr);
+  matching.MatchedRole(*matching.GetMatchingRoleMatch("Mei"));
+  EXPECT_TRUE(MatchedWith("Mei"));
+
+}

@@ -49,7 +49,7 @@ TEST(Util, ExceptionsAccumulateInTheLogFileAsAJsonArray) {
   engine::DataFolder::Set("");
 }
 
-TEST(Pool, FreeInstancesAreReusedIncludingThoseUnderAnInactiveParent) {
+TEST(Pool, PushedInstancesAreReusedAndTakenOnesStayTakenUnderAnInactiveParent) {
   auto& sm = engine::SceneManager::Instance();
   sm.Reset();
   sm.Register("S", [](engine::Scene&) {});
@@ -68,12 +68,15 @@ TEST(Pool, FreeInstancesAreReusedIncludingThoseUnderAnInactiveParent) {
   pool.PushPool(a);
   EXPECT_EQ(pool.PopPool(templ, root), a) << "a pushed instance is handed out again, under its new parent";
   EXPECT_EQ(a->parent(), root);
-  shelf->SetActive(false);  // b is now inactive in the hierarchy: free
-  EXPECT_EQ(pool.PopPool(templ, root), b);
+  shelf->SetActive(false);  // b is inactive in the hierarchy but still taken
+  engine::Node* fresh = pool.PopPool(templ, root);
+  EXPECT_NE(fresh, b) << "an instance handed out stays taken whatever its parent's activity";
+  EXPECT_EQ(fresh->name(), "3");
+  pool.PushPool(b);
   b->Destroy();
   engine::FlushDestroyed();
   engine::Node* c = pool.PopPool(templ, root);
-  EXPECT_EQ(c->name(), "3") << "a destroyed instance left its pool";
+  EXPECT_EQ(c->name(), "4") << "a destroyed instance left its pool";
   SingletonRegistry::ResetAll();
   sm.Reset();
 }

@@ -1,6 +1,7 @@
 // Every scripted character of the demo content plays its whole story on the fake clock, with
-// a stand-in for the chat screen and the date window; a restart at any saved point rebuilds
-// the history the player had seen, and a story resumed there ends as the uninterrupted one.
+// a stand-in for the chat screen and the date window; a restart at any moment (with the
+// stored position and choices of that moment) rebuilds the history the player had seen, and
+// a story resumed there ends as the uninterrupted one.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,6 +38,7 @@ std::ostream& operator<<(std::ostream& o, const Line& l) { return o << l.id << "
 
 struct SavePoint {
   StoryRecorde record;
+  IndexRecordTable choices;    // the variant records at that moment
   std::vector<Line> expected;  // the history a restart at this point shows
 };
 
@@ -152,18 +154,6 @@ class DemoStory : public StoryTestEnv {
       lines.push_back({list[i]->IsPhoto() ? list[i]->photoId : list[i]->phrase, runner.GetMsgId(static_cast<int>(i))});
     return lines;
   }
-  // What a restart at `record` shows: the live history, without the choice and branch of a
-  // current variative entry (the choice is offered again).
-  std::vector<Line> ExpectedAfterRestart(const std::string& role, const StoryRecorde& record, std::vector<Line> live) {
-    const auto& chapters = RoleManager::Instance().GetRoleModel(role)->Chapters;
-    if (record.ChapterId < 1 || record.ChapterId > static_cast<int>(chapters.size())) return live;
-    auto model = MessageManager::Instance().GetMessageModel(chapters[record.ChapterId - 1]);
-    if (!model || model->isDate || record.Order >= static_cast<int>(model->entries.size())) return live;
-    if (model->entries[record.Order].Kind() != MsgOrderType::Variant) return live;
-    const std::string prefix = fmt::format("{}_{}_", model->chapterId, record.Order);
-    while (!live.empty() && live.back().id.rfind(prefix, 0) == 0) live.pop_back();
-    return live;
-  }
   StoryRecorde Stored(const std::string& role) {
     const auto& records = UserDataManager::LocalData().ChattingRecordData.StoryRecords;
     auto it = records.find(role);
@@ -187,21 +177,20 @@ TEST_F(DemoStory, EveryScriptedCharacterPlaysToTheEndAndResumesAnywhere) {
     SCOPED_TRACE(role);
     const int chapterCount = static_cast<int>(RoleManager::Instance().GetRoleModel(role)->Chapters.size());
 
-    // The uninterrupted play, noting every saved point.
+    // The uninterrupted play, noting every moment the stored state or the shown history
+    // changes: a kill at any of them must restart with exactly what the player saw.
     std::vector<SavePoint> points;
     Player player(role);
     player.Listen();
     auto runner = RunnerOf(role);
     ASSERT_TRUE(runner);
-    StoryRecorde last = Stored(role);
-    bool haveLast = UserDataManager::LocalData().ChattingRecordData.StoryRecords.count(role) > 0;
     auto note = [&] {
       if (!UserDataManager::LocalData().ChattingRecordData.StoryRecords.count(role)) return;
-      StoryRecorde now = Stored(role);
-      if (haveLast && Same(now, last)) return;
-      haveLast = true;
-      last = now;
-      points.push_back({now, ExpectedAfterRestart(role, now, Lines(*runner))});
+      SavePoint now{Stored(role), ChattingRecordSystem::Instance().GetRoleVariantRecords(role), Lines(*runner)};
+      if (!points.empty() && Same(now.record, points.back().record) && now.choices == points.back().choices &&
+          now.expected == points.back().expected)
+        return;
+      points.push_back(std::move(now));
     };
     player.PlayToEnd(runner, [&] { Tick(); }, note);
     ASSERT_TRUE(runner->IsFinished()) << "stopped at chapter " << runner->CurrentChapterIndex() << " entry "
@@ -218,6 +207,9 @@ TEST_F(DemoStory, EveryScriptedCharacterPlaysToTheEndAndResumesAnywhere) {
                                       << points[p].record.Order << " message " << points[p].record.MessageIndex);
       Restart();
       UserDataManager::LocalData().ChattingRecordData.StoryRecords[role] = points[p].record;
+      auto& records = ChattingRecordSystem::Instance();
+      records.RemoveRoleVariantRecord(role);
+      for (const auto& [key, index] : points[p].choices) records.SetRoleVariantRecord(role, key, index);
       Launch();
       Player resumedPlayer(role);
       resumedPlayer.Listen();

@@ -316,16 +316,99 @@ TEST_F(StoryRunner, AResumedBranchKeepsUnlockedPhotosAndTheSameHistory) {
   LoadManagers();
   ListenForOptions();
   runner = Runner();
-  // The choice is offered again, so the history stops before it.
-  EXPECT_EQ(Phrases(runner->CurrentMessageList()), (std::vector<std::string>{"hello"}));
+  // The choice stays taken: the history shows it with the branch so far, and the branch goes on.
+  EXPECT_EQ(Phrases(runner->CurrentMessageList()), before) << "the same lines as before the restart";
   runner->HandleNextMsg();
-  Send(runner, 0);
   TicksUntil(runner, 5);
+  EXPECT_TRUE(options->calls.empty()) << "the taken choice is not offered again";
   EXPECT_EQ(ChattingRecordSystem::Instance().GetRolePhotoRecord("Rin", "photo_2"), (PhotoData{"photo_2", true, 15}))
-      << "showing the photo again must not lock it again";
-  const auto after = Phrases(runner->CurrentMessageList());
-  EXPECT_EQ(after, (std::vector<std::string>{"hello", "show", "", "more", "bye"}));
-  EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), before) << "the same lines as before the restart";
+      << "the unlocked photo stays unlocked";
+  EXPECT_EQ(Phrases(runner->CurrentMessageList()), (std::vector<std::string>{"hello", "show", "", "more", "bye"}));
+}
+
+TEST_F(StoryRunner, AKillRightAfterALineOrAnAnswerRestartsWithWhatWasShown) {
+  // Each case: where the process ends, what the restart shows, what follows. The lines with
+  // one emoji hold the story 1.5 s after they appear; the choices' branches follow them.
+  const std::string heart = R"(,"emojis":[{"type":"heart","rp":1}])";
+  WriteStory({{"Rin.C1", Chapter("c1", {Straight({Mate("a", heart), Mate("b")}),
+                                        Straight({R"({"type":"User","phrase":"u","phraseId":"u","emojis":[{"type":"smile","rp":1}]})",
+                                                  Mate("c")}),
+                                        Variative("3", {Choice("v0", {Mate("x0", heart), Mate("y0")}),
+                                                        Choice("v1", {Mate("x1")})}),
+                                        Straight({Mate("end")})})}});
+  const std::vector<std::string> whole = {"a", "b", "u", "c", "v0", "x0", "y0", "end"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> history;  // shown at the kill (the player takes the first answers)
+  };
+  const std::vector<Case> cases = {
+      {"a character line in its emoji pause", {"a"}},
+      {"the player's line in its emoji pause", {"a", "b", "u"}},
+      {"a choice just sent", {"a", "b", "u", "c", "v0"}},
+      {"the branch's first line in its emoji pause", {"a", "b", "u", "c", "v0", "x0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    UserDataManager::LocalData().ChattingRecordData.StoryRecords.clear();
+    ChattingRecordSystem::Instance().RemoveRoleVariantRecord("Rin");
+    LoadManagers();
+    ListenForOptions();
+    auto runner = Runner();
+    runner->HandleNextMsg();
+    for (int t = 0; t < 2000 && runner->CurrentMessageList().size() < c.history.size(); ++t) {
+      if (!options->calls.empty()) {
+        Send(runner, 0);
+        options->calls.clear();
+      } else {
+        Tick();
+      }
+    }
+    ASSERT_EQ(Phrases(runner->CurrentMessageList()), c.history);
+
+    Restart();  // ended at once: nothing more is saved
+    LoadManagers();
+    ListenForOptions();
+    runner = Runner();
+    EXPECT_EQ(Phrases(runner->CurrentMessageList()), c.history) << "what the player saw";
+    runner->HandleNextMsg();
+    for (int t = 0; t < 2000 && !runner->IsFinished(); ++t) {
+      if (!options->calls.empty()) {
+        for (const auto& offered : Phrases(*Param<std::vector<MessagePtr>>(options->calls.back(), 0)))
+          ASSERT_THAT(c.history, ::testing::Not(::testing::Contains(offered))) << "an answer already shown is offered again";
+        Send(runner, 0);
+        options->calls.clear();
+      } else {
+        Tick();
+      }
+    }
+    EXPECT_EQ(Phrases(runner->CurrentMessageList()), whole);
+  }
+}
+
+TEST_F(StoryRunner, EachRunnerKeepsItsOwnTypingPauses) {
+  WriteStory({{"Rin.C1", Chapter("c1", {Straight({Mate("r0", R"(,"emojis":[{"type":"heart","rp":1}])"), Mate("r1")})})}});
+  WritePackageFile("Mei.C1.json", Chapter("m1", {Straight({Mate("m0", R"(,"emojis":[{"type":"smile","rp":1}])"), Mate("m1")})}));
+  WritePackageFile("RoleConfig.json", R"([{"Name":"Rin","Chapters":["Rin.C1"]},{"Name":"Mei","Chapters":["Mei.C1"]}])");
+  LoadManagers();
+  auto rin = Runner("Rin");
+  auto mei = Runner("Mei");
+  rin->HandleNextMsg();
+  Tick(20);
+  EXPECT_TRUE(rin->IsLinePending());
+  EXPECT_FALSE(mei->IsLinePending());
+  mei->HandleNextMsg();  // Mei's line comes due during Rin's typing pause
+  Tick(2);
+  EXPECT_TRUE(rin->IsLinePending()) << "Rin's pause is Rin's own";
+  EXPECT_TRUE(mei->IsLinePending());
+  Tick(40);
+  EXPECT_EQ(Phrases(rin->CurrentMessageList()), (std::vector<std::string>{"r0"}));
+  Tick(20);
+  EXPECT_EQ(Phrases(mei->CurrentMessageList()), (std::vector<std::string>{"m0"}));
+  // Both emoji pauses run side by side, then both stories go on.
+  Tick(300);
+  EXPECT_EQ(Phrases(rin->CurrentMessageList()), (std::vector<std::string>{"r0", "r1"}));
+  EXPECT_EQ(Phrases(mei->CurrentMessageList()), (std::vector<std::string>{"m0", "m1"}));
 }
 
 TEST_F(StoryRunner, ConcurrentRequestsShareOneRunner) {

@@ -132,20 +132,22 @@ TEST_F(StoryModel, HistoryRebuildFromASavedPosition) {
       {"before the first chapter", 0, 0, 0, {}, {}},
       {"two lines into a straight entry", 1, 0, 2, {"m0", "m1"}, {"c1_0_0", "c1_0_1"}},
       {"the typing placeholder is never part of a history", 1, 0, 3, {"m0", "m1"}, {"c1_0_0", "c1_0_1"}},
-      {"a current variative entry adds nothing", 1, 1, 1, {"m0", "m1", "photo_1"}, {"c1_0_0", "c1_0_1", "c1_0_3"}},
+      {"a current variative entry with its choice taken adds the choice and the branch shown so far", 1, 1, 1,
+       {"m0", "m1", "photo_1", "v1", "b10"}, {"c1_0_0", "c1_0_1", "c1_0_3", "c1_1_-1", "c1_1_0"}},
+      {"a choice just taken shows alone", 1, 1, 0, {"m0", "m1", "photo_1", "v1"}, {"c1_0_0", "c1_0_1", "c1_0_3", "c1_1_-1"}},
       {"a past variative entry adds the recorded choice and its whole branch", 1, 2, 0,
        {"m0", "m1", "photo_1", "v1", "b10", "b11"}, {"c1_0_0", "c1_0_1", "c1_0_3", "c1_1_-1", "c1_1_0", "c1_1_1"}},
       {"a date chapter contributes nothing", 3, 0, 1, {}, {}},
       {"the story finished", 4, 0, 0, {}, {}},
   };
-  cases[6].texts = chapter1;
-  cases[6].texts.push_back("n0");
-  cases[6].ids = chapter1Ids;
-  cases[6].ids.push_back("c2_0_0");
   cases[7].texts = chapter1;
-  cases[7].texts.insert(cases[7].texts.end(), {"n0", "n1"});
+  cases[7].texts.push_back("n0");
   cases[7].ids = chapter1Ids;
-  cases[7].ids.insert(cases[7].ids.end(), {"c2_0_0", "c2_0_1"});
+  cases[7].ids.push_back("c2_0_0");
+  cases[8].texts = chapter1;
+  cases[8].texts.insert(cases[8].texts.end(), {"n0", "n1"});
+  cases[8].ids = chapter1Ids;
+  cases[8].ids.insert(cases[8].ids.end(), {"c2_0_0", "c2_0_1"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto [texts, ids] = Rebuild(c.c, c.e, c.m);
@@ -159,9 +161,11 @@ TEST_F(StoryModel, HistoryRebuildFromASavedPosition) {
   EXPECT_EQ(photo->type, "Mate");
   EXPECT_EQ(photo->price, 15);
 
-  // Without a variant record the past choice reads as choice 0.
+  // Without a variant record the past choice reads as choice 0, and a current variative
+  // entry adds nothing (its choice is still to be made).
   ChattingRecordSystem::Instance().RemoveRoleVariantRecord("Rin");
   EXPECT_EQ(Rebuild(1, 2, 0).first, (std::vector<std::string>{"m0", "m1", "photo_1", "v0", "b00"}));
+  EXPECT_EQ(Rebuild(1, 1, 1).first, (std::vector<std::string>{"m0", "m1", "photo_1"}));
 }
 
 TEST_F(StoryModel, ConvertMsgFillsNamesAndEmojiSprites) {

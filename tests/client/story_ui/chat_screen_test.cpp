@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/characters/ui/register_windows.h"
+#include "client/services/gem_report_outbox.h"
 #include "client/story/ui/favor_hint.h"
 #include "client/story/ui/off_line_ui_ctl.h"
 #include "engine/ui/button.h"
@@ -361,16 +362,142 @@ TEST_F(ChatScreen, AnotherCharactersReturnStepsThisStoryWithoutBringingItBack) {
   Match("Rin");
   Match("Mei");
   auto mei = Runner("Mei");
-  ChattingUiCtl* chat = OpenChat("Rin");  // Rin's line waits out the shared typing pause ...
-  mei->HandleNextMsg();                   // ... which Mei's line takes over
-  Run(1.5);
+  ChattingUiCtl* chat = OpenChat("Rin");  // Rin's line waits out its typing pause ...
+  Run(0.3);
+  mei->HandleNextMsg();  // ... while Mei's line comes due in the background
+  Run(0.3);
+  EXPECT_TRUE(chat->TypingShown()) << "Rin's typing dots, asked of Rin's runner";
+  Run(0.6);
+  EXPECT_EQ(chat->HistoryCount(), 1) << "Rin's line keeps its own pause";
+  EXPECT_EQ(chat->HistoryAt(0)->phrase, "From Rin");
+  Run(0.5);
+  EXPECT_FALSE(chat->TypingShown()) << "Mei's pause shows no dots in Rin's chat";
   EXPECT_EQ(mei->CurrentMessageList().size(), 1u);
-  EXPECT_EQ(chat->HistoryCount(), 0) << "Rin's line lost its pause";
   RoleManager::Instance().GetRoleContact("Rin")->Online = false;
   MsgEventCenter::Instance().Send(EMessageSubject::OnLine, std::any(std::string("Mei")));
   EXPECT_FALSE(chat->Online()) << "Mei's return does not bring Rin back";
+  Run(2);
+  EXPECT_EQ(chat->HistoryCount(), 1) << "and the step shows nothing twice";
+}
+
+TEST_F(ChatScreen, AnotherCharactersFavorLeavesThisChatAlone) {
+  WriteCast({"Mei"});
+  WritePackageFile("Rin.Chapter1.json", Chapter("c1", {Straight("1", {Msg("User", "Hi")})}));
+  WritePackageFile("EmojisName.json", R"({"order":["smile"]})");
+  WritePackageFile("GPTRoleConfig.json", R"({"roles":[],"format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})");
+  Launch();
+  Match("Rin");
+  Match("Mei");
+  ChattingUiCtl* chat = OpenChat("Rin");
+  auto* slider = chat->node().Find("FavorSlider")->GetComponent<engine::Slider>();
+  RoleManager::Instance().GetRoleContact("Rin")->Favor = 30;
+  slider->SetValueWithoutNotify(30);
+  RoleManager::Instance().GetRoleContact("Mei")->Favor = 95;
+  RoleManager::Instance().ProveFavor("Mei", 10, false);  // Mei's gauge fills ...
+  RoleManager::Instance().ProveFavor("Mei", 3, true);    // ... and moves on
+  Frames(120);
+  EXPECT_FALSE(chat->Hint()->Running()) << "no banner about Mei in Rin's chat";
+  EXPECT_FALSE(Shown("FavorRewardUi")) << "Mei's reward waits for Mei's chat";
+  EXPECT_NEAR(slider->value(), 30, 0.01) << "Rin's bar stays Rin's";
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Mei"), 1);
+  RoleManager::Instance().ProveFavor("Rin", 5, false);
+  EXPECT_TRUE(chat->Hint()->Running());
+  Frames(300);
+  EXPECT_NEAR(slider->value(), 35, 0.01) << "Rin's own favor still moves it";
+}
+
+TEST_F(ChatScreen, AGaugeFilledWithNoChatOpenKeepsItsGiftUntilTheChatOpens) {
+  const std::string heart = R"(,"emojis":[{"type":"heart","rp":10}])";
+  WriteStory({{"Rin.Chapter1", Chapter("c1", {Straight("1", {Msg("Mate", "Thinking of you", heart), Msg("Mate", "Still here")})})}});
+  Launch();
+  Match("Rin");
+  User().SetGem(0);
+  RoleManager::Instance().GetRoleContact("Rin")->Favor = 95;
+  auto rin = Runner("Rin");
+  rin->HandleNextMsg();  // the story goes on with no chat open
+  Run(1.5);
+  ASSERT_EQ(rin->CurrentMessageList().size(), 1u);
+  EXPECT_EQ(Favor(), 5);
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 1) << "the gift is kept";
+  EXPECT_FALSE(Shown("FavorRewardUi"));
+
+  Relaunch();  // ended without a save on the way out
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 1);
+  OpenChat("Rin");
+  Frames(3);
+  ASSERT_TRUE(Shown("FavorRewardUi")) << "the chat's opening offers the kept gift";
+  auto* reward = UiManager::Instance().Find("FavorRewardUi");
+  reward->node().Find("CollectBtn")->GetComponent<engine::Button>()->Click();
+  reward->node().Find("CollectBtn")->GetComponent<engine::Button>()->Click();
+  EXPECT_EQ(User().Gem(), 2);
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 0);
+  ASSERT_EQ(GemReportOutbox::Instance().Pending().size(), 1u) << "reported to the server once";
+  EXPECT_EQ(GemReportOutbox::Instance().Pending()[0].gem, 2);
+
+  Relaunch();
+  EXPECT_EQ(User().Gem(), 2) << "the payment and the taken gift were stored together";
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 0);
+  OpenChat("Rin");
+  Frames(3);
+  EXPECT_FALSE(Shown("FavorRewardUi")) << "a collected gift is not offered again";
+
+  // Two gauges filled in the background: one window per gift.
+  UiManager::Instance().CloseWindow("ChattingUi", true);
+  Frames(2);
+  RoleManager::Instance().ProveFavor("Rin", 100, true);
+  RoleManager::Instance().ProveFavor("Rin", 100, true);
+  ASSERT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 2);
+  OpenChat("Rin");
+  for (int gift = 0; gift < 2; ++gift) {
+    Frames(3);
+    ASSERT_TRUE(Shown("FavorRewardUi")) << "gift " << gift;
+    UiManager::Instance().Find("FavorRewardUi")->node().Find("CollectBtn")->GetComponent<engine::Button>()->Click();
+  }
+  Frames(3);
+  EXPECT_FALSE(Shown("FavorRewardUi"));
+  EXPECT_EQ(User().Gem(), 6);
+  EXPECT_EQ(RoleManager::Instance().FavorGiftsDue("Rin"), 0);
+}
+
+TEST_F(ChatScreen, APaidChoiceIsNeverChargedAgainAfterAKill) {
+  WriteStory({{"Rin.Chapter1",
+               Chapter("c1", {Straight("1", {Msg("Mate", "Hello")}),
+                              Variative("2", {Choice("Cheap", {Msg("Mate", "ok")}),
+                                              Choice("Pricey", {Msg("Mate", "wow"), Msg("Mate", "really")},
+                                                     R"(,"price":10,"rp":5)")}),
+                              Straight("3", {Msg("Mate", "bye")})})}});
+  Launch();
+  Match("Rin");
+  User().SetGem(25);
+  ChattingUiCtl* chat = OpenChat();
   RunUntilHistory(1);
-  EXPECT_EQ(chat->HistoryAt(0)->phrase, "From Rin") << "the step recovered Rin's line";
+  Run(0.1);
+  chat->Option(1)->OnClickOption();
+  ASSERT_EQ(User().Gem(), 15);
+
+  Relaunch();  // within a second of paying, before the branch's first line
+  EXPECT_EQ(User().Gem(), 15);
+  chat = OpenChat();
+  ASSERT_EQ(chat->HistoryCount(), 2);
+  EXPECT_EQ(chat->HistoryAt(1)->phrase, "Pricey") << "the paid choice shows as taken";
+  RunUntilHistory(5);
+  EXPECT_EQ(chat->HistoryAt(2)->phrase, "wow") << "and its branch goes on";
+  EXPECT_EQ(chat->HistoryAt(4)->phrase, "bye");
+  EXPECT_NE(chat->Option(1)->State(), State::Pay) << "the priced choice is not offered again";
+  EXPECT_EQ(User().Gem(), 15);
+  int charged = 0;
+  for (const GemReport& r : GemReportOutbox::Instance().Pending()) charged += r.gem < 0 ? -r.gem : 0;
+  EXPECT_EQ(charged, 10) << "one charge reported to the server";
+
+  // Even an offer of a choice already recorded (an older build replayed it) is sent free.
+  ChattingRecordSystem::Instance().SetRoleVariantRecord("Rin", "c1_2_0", 1);
+  auto again = std::make_shared<MessageBase>();
+  again->phrase = "Pricey";
+  again->phraseId = "Pricey";
+  again->price = 10;
+  chat->SetMsgOptions({again, again}, true, "c1_2_0");
+  chat->Option(1)->OnClickOption();
+  EXPECT_EQ(User().Gem(), 15) << "a choice taken before is not charged again";
 }
 
 TEST_F(ChatScreen, AStoryGoingOnInTheBackgroundLeavesThisChatsAnswersAlone) {

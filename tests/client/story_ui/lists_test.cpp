@@ -106,6 +106,35 @@ TEST_F(Lists, RowsForEveryMatchWithTheirLastLinesAndLockedPhotos) {
   EXPECT_EQ(Chat()->RoleName(), "Rin");
 }
 
+// After a relaunch the list is built at window creation, while its scroll area is still
+// hidden: every match still gets its own row.
+TEST_F(Lists, MatchesKnownWhenTheListIsCreatedEachGetTheirOwnRow) {
+  WriteCast({"Mei", "Ann"});
+  WritePackageFile("Rin.Chapter1.json", Chapter("c1", {Straight("1", {Msg("Mate", "Hello")})}));
+  WritePackageFile("EmojisName.json", R"({"order":["smile"]})");
+  WritePackageFile("GPTRoleConfig.json", R"({"roles":[],"format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})");
+  Launch();
+  for (const char* name : {"Rin", "Mei", "Ann"}) Match(name);
+  MessageListUiCtl* list = OpenList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->RowCount(), 3u);
+  std::set<engine::Node*> nodes;
+  float y = 0;
+  for (const char* name : {"Rin", "Mei", "Ann"}) {
+    MessageListSlot* row = list->Row(name);
+    ASSERT_NE(row, nullptr) << name;
+    nodes.insert(&row->node());
+    EXPECT_TRUE(row->node().activeInHierarchy()) << name;
+    EXPECT_EQ(TextAt(&row->node(), "NameText"), name);
+    EXPECT_FLOAT_EQ(row->node().rect().anchoredPosition.y, y) << name;
+    y -= 280;
+  }
+  EXPECT_EQ(nodes.size(), 3u) << "one row instance per match";
+  list->Row("Mei")->node().GetComponent<engine::Button>()->Click();
+  Frames(3);
+  EXPECT_EQ(Chat()->RoleName(), "Mei");
+}
+
 TEST_F(Lists, TheOfflinePopUpOffersUpToThreeOnlineCharacters) {
   WriteCast({"Ann", "Bea", "Cai", "Dee", "Eve"});
   WritePackageFile("Rin.Chapter1.json", Chapter("c1", {Straight("1", {Msg("User", "Hi")})}));

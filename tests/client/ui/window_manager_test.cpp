@@ -122,6 +122,9 @@ TEST_F(Windows, ToastsShowTogetherRiseAndFadeAndTheListenerGoesWithTheWindow) {
   EXPECT_TRUE(toasts[0]->activeSelf());
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_FALSE(toasts[0]->activeSelf()) << "back in the pool once it reached 200";
+  HintUiCtl::Open("third");
+  EXPECT_TRUE(toasts[0]->activeSelf()) << "the pushed-back toast is handed out again";
+  EXPECT_EQ(toasts[0]->Find("Text")->GetComponent<engine::Text>()->text, "third");
   ui.CloseWindow("HintUi", true);
   EXPECT_EQ(MsgEventCenter::Instance().ListenerCount(EMessageSubject::Hint), 0u);
 }

@@ -40,10 +40,57 @@ TEST(ScenarioScript, ParsesEveryCommandForm) {
   EXPECT_EQ(c[8].line, 11);
 }
 
+TEST(ScenarioScript, ParsesTheHeldPointerFieldsLifecycleAndProcessCommands) {
+  auto r = ParseScript(
+      "press SeedsUi/SeedSpawner\n"
+      "move 120 -40\n"
+      "move 10 0 1.5\n"
+      "release\n"
+      "scroll MessageListUi/MatchedScroll -300\n"
+      "set-text StarterUi/NameInput \"Ann Lee \"\n"
+      "clear-text StarterUi/NameInput\n"
+      "wait-no-window MatchUi 4\n"
+      "background\n"
+      "foreground\n"
+      "config SimCountry hk\n"
+      "config SupportMail \"a b\"\n"
+      "server stop\n"
+      "server start\n"
+      "relaunch\n"
+      "kill\n");
+  ASSERT_TRUE(r.script) << r.error->message;
+  auto& c = r.script->commands;
+  ASSERT_EQ(c.size(), 16u);
+  EXPECT_EQ(c[0].op, Op::Press);
+  EXPECT_EQ(c[0].path, "SeedsUi/SeedSpawner");
+  EXPECT_EQ(c[1].dx, 120);
+  EXPECT_EQ(c[1].dy, -40);
+  EXPECT_EQ(c[1].seconds, 0.3);
+  EXPECT_EQ(c[2].seconds, 1.5);
+  EXPECT_EQ(c[3].op, Op::Release);
+  EXPECT_EQ(c[4].dy, -300);
+  EXPECT_EQ(c[5].text, "Ann Lee ");
+  EXPECT_EQ(c[6].op, Op::ClearText);
+  EXPECT_EQ(c[7].op, Op::WaitNoWindow);
+  EXPECT_EQ(c[7].timeout, 4);
+  EXPECT_EQ(c[8].op, Op::Background);
+  EXPECT_EQ(c[9].op, Op::Foreground);
+  EXPECT_EQ(c[10].path, "SimCountry");
+  EXPECT_EQ(c[10].text, "hk");
+  EXPECT_EQ(c[11].text, "a b");
+  EXPECT_EQ(c[12].path, "stop");
+  EXPECT_EQ(c[13].path, "start");
+  EXPECT_EQ(c[14].op, Op::Relaunch);
+  EXPECT_EQ(c[15].op, Op::Kill);
+}
+
 TEST(ScenarioScript, BadLinesAreReportedWithTheirNumber) {
   struct Case { const char* text; int line; };
   for (Case k : {Case{"wait\n", 1}, Case{"# x\nfly away\n", 2}, Case{"clock 3\n", 1}, Case{"drag A 1\n", 1},
-                 Case{"restart now\n", 1}, Case{"wait-window W soon\n", 1}}) {
+                 Case{"restart now\n", 1}, Case{"wait-window W soon\n", 1}, Case{"move 10\n", 1},
+                 Case{"release A\n", 1}, Case{"scroll A\n", 1}, Case{"scroll A 1 2\n", 1}, Case{"config Key\n", 1},
+                 Case{"server restart\n", 1}, Case{"server\n", 1}, Case{"kill -9\n", 1}, Case{"relaunch x\n", 1},
+                 Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1}}) {
     auto r = ParseScript(k.text);
     ASSERT_TRUE(r.error) << k.text;
     EXPECT_EQ(r.error->line, k.line) << k.text;
@@ -75,6 +122,37 @@ struct FakeHost : AutomationHost {
   bool Screenshot(const std::string&) override { return true; }
   std::string DumpTree() override { return "{}"; }
   void Restart() override { ++restarts; }
+  // The rest of the seams, recorded.
+  std::map<Node*, std::string> fields;  // nodes that are input fields, with their text
+  std::vector<std::string> journal;
+  std::optional<Continuation> relaunched;
+  bool relaunchClean = false;
+  bool SetFieldText(Node& n, const std::string& text) override {
+    if (!fields.count(&n)) return false;
+    fields[&n] = text;
+    return true;
+  }
+  void SetBackground(bool on) override { journal.push_back(on ? "background" : "foreground"); }
+  bool SetConfig(const std::string& key, const std::string& value, std::string& why) override {
+    if (key != "SimCountry") {
+      why = "unknown configuration value '" + key + "'";
+      return false;
+    }
+    journal.push_back(key + "=" + value);
+    return true;
+  }
+  bool ControlServer(const std::string& action, std::string& why) override {
+    if (action == "start" && journal.back() != "server stop") {
+      why = "already running";
+      return false;
+    }
+    journal.push_back("server " + action);
+    return true;
+  }
+  void Relaunch(const Continuation& next, bool clean) override {
+    relaunched = next;
+    relaunchClean = clean;
+  }
 };
 
 ScenarioRunner::Status RunFrames(ScenarioRunner& r, int frames, double dt = 0.1) {
@@ -138,4 +216,102 @@ TEST(ScenarioRunner, DragMovesByCanvasUnitsOverTime) {
   EXPECT_EQ(events.back().type, InputType::PointerUp);
   // 100 units right and 40 up at half a pixel per unit: +50 px in x, -20 px in y (y down).
   EXPECT_EQ(events.back().position, (Vec2{100, 40}));
+}
+
+TEST(ScenarioRunner, PressMoveReleaseHoldTheDragAcrossSteps) {
+  FakeHost host;
+  Node* card = host.root->AddChild("Win")->AddChild("Card");
+  host.cover = card;
+  ScenarioRunner r(std::move(*ParseScript("press Win/Card\nmove 100 40 0.5\nexpect-active Win/Card\nmove -20 0 0\nrelease\n").script),
+                   host);
+  InputQueue::TakeAll();
+  r.Step();
+  auto down = InputQueue::TakeAll();
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].type, InputType::PointerDown);
+  EXPECT_EQ(down[0].position, (Vec2{50, 60}));
+  Time().time += 0.1;
+  // Mid-way through the first move the pointer is still down: a frame can be captured here.
+  for (int i = 0; i < 3; ++i) {
+    r.Step();
+    Time().time += 0.1;
+  }
+  auto mid = InputQueue::TakeAll();
+  ASSERT_FALSE(mid.empty());
+  for (auto& e : mid) EXPECT_EQ(e.type, InputType::PointerMove);
+  EXPECT_GT(mid.back().position.x, 50);
+  EXPECT_LT(mid.back().position.x, 100);
+  EXPECT_EQ(RunFrames(r, 20), ScenarioRunner::Status::Passed) << r.failure();
+  auto rest = InputQueue::TakeAll();
+  ASSERT_GE(rest.size(), 2u);
+  EXPECT_EQ(rest.back().type, InputType::PointerUp);
+  // 100 right and 40 up, then 20 left, at half a pixel a unit (y down): (50+50-10, 60-20).
+  EXPECT_EQ(rest.back().position, (Vec2{90, 40}));
+}
+
+TEST(ScenarioRunner, ScrollFieldsWindowsLifecycleConfigAndServer) {
+  FakeHost host;
+  Node* win = host.root->AddChild("Win");
+  Node* list = win->AddChild("List");
+  Node* field = win->AddChild("Field");
+  Node* popup = host.root->AddChild("Popup");
+  host.fields[field] = "old";
+  host.cover = list;
+  ScenarioRunner r(std::move(*ParseScript("scroll Win/List -300\nset-text Win/Field \"Ann Lee \"\nwait-no-window Popup 5\n"
+                                          "background\nwait 1\nforeground\nconfig SimCountry hk\nserver stop\nserver start\n")
+                                  .script),
+                   host);
+  InputQueue::TakeAll();
+  EXPECT_EQ(RunFrames(r, 5), ScenarioRunner::Status::Running) << "the pop-up is still shown";
+  auto wheel = InputQueue::TakeAll();
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].type, InputType::Scroll);
+  EXPECT_EQ(wheel[0].scroll, (Vec2{0, -150}));
+  EXPECT_EQ(wheel[0].position, (Vec2{50, 60}));
+  EXPECT_EQ(host.fields[field], "Ann Lee ");
+  popup->SetActive(false);
+  EXPECT_EQ(RunFrames(r, 30), ScenarioRunner::Status::Passed) << r.failure();
+  EXPECT_EQ(host.journal, (std::vector<std::string>{"background", "foreground", "SimCountry=hk", "server stop", "server start"}));
+}
+
+TEST(ScenarioRunner, SeamFailuresNameTheirReason) {
+  struct Case { const char* script; const char* reason; };
+  for (Case k : {Case{"move 10 0\n", "no pointer is held"},
+                 Case{"release\n", "no pointer is held"},
+                 Case{"press Win/Button\npress Win/Button\n", "already held"},
+                 Case{"set-text Win/Button hi\n", "the node has no input field"},
+                 Case{"clear-text Win/Missing\n", "no such node"},
+                 Case{"scroll Win/Hidden 10\n", "the node is inactive"},
+                 Case{"wait-no-window Win 0.3\n", "window still shown"},
+                 Case{"config Colour red\n", "unknown configuration value 'Colour'"},
+                 Case{"server start\n", "already running"}}) {
+    FakeHost host;
+    Node* win = host.root->AddChild("Win");
+    Node* button = win->AddChild("Button");
+    win->AddChild("Hidden")->SetActive(false);
+    host.cover = button;
+    host.journal.push_back("-");
+    ScenarioRunner r(std::move(*ParseScript(std::string("wait 0\n") + k.script).script), host);
+    EXPECT_EQ(RunFrames(r, 20), ScenarioRunner::Status::Failed) << k.script;
+    EXPECT_NE(r.failure().find(k.reason), std::string::npos) << r.failure();
+  }
+}
+
+// relaunch and kill hand the host where the new process goes on: the next line, and the
+// clock and configuration the script changed so far.
+TEST(ScenarioRunner, RelaunchAndKillContinueAtTheNextLine) {
+  for (const char* word : {"relaunch", "kill"}) {
+    FakeHost host;
+    host.journal.push_back("-");
+    std::string text = std::string("clock +2\nconfig SimCountry hk\n# comment\n") + word + "\n\nwait 1\n";
+    ScenarioRunner r(std::move(*ParseScript(text).script), host);
+    for (int i = 0; i < 5 && !host.relaunched; ++i) r.Step();
+    ASSERT_TRUE(host.relaunched) << word;
+    EXPECT_EQ(host.relaunched->fromLine, 6) << word;
+    EXPECT_EQ(host.relaunched->clockShiftHours, 2);
+    ASSERT_EQ(host.relaunched->config.size(), 1u);
+    EXPECT_EQ(host.relaunched->config[0], (std::pair<std::string, std::string>{"SimCountry", "hk"}));
+    EXPECT_EQ(host.relaunchClean, std::string(word) == "relaunch");
+    engine::WallClock::Reset();
+  }
 }

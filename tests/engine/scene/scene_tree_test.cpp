@@ -50,6 +50,40 @@ TEST(SceneTree, LookupTriesRelativePathThenDepthFirstByName) {
   EXPECT_EQ(t.scene.Find("Root/Button/Title"), t.buttonTitle);
 }
 
+// A pooled list: the inactive template first, then instances of the same name, some of them
+// pushed back (inactive). `[active:N]` and `[active:last]` count only the active ones.
+TEST(SceneTree, ActiveSelectorsCountOnlyActiveMatches) {
+  Scene scene{"Test"};
+  Node* root = scene.CreateRoot("Root");
+  Node* list = root->AddChild("List");
+  std::vector<Node*> rows;
+  for (bool active : {false, true, false, true, true}) {
+    Node* row = list->AddChild("Row");
+    row->AddChild("Name");
+    row->SetActive(active);
+    rows.push_back(row);
+  }
+  struct Case { const char* path; Node* expected; };
+  for (const Case& c : std::vector<Case>{
+           {"Row[active:0]", rows[1]},
+           {"Row[active:1]", rows[3]},
+           {"Row[active:2]", rows[4]},
+           {"Row[active:3]", nullptr},
+           {"Row[active:last]", rows[4]},
+           {"List/Row[active:last]", rows[4]},
+           {"Row[active:1]/Name", rows[3]->FindChild("Name")},
+           {"List/Row[active:0]/Name", rows[1]->FindChild("Name")},
+           {"Row[2]", rows[2]},  // plain [N] still counts every match
+           {"Row[active:x]", nullptr},
+           {"Row[active:-1]", nullptr},
+       })
+    EXPECT_EQ(root->Find(c.path), c.expected) << c.path;
+  list->SetActive(false);
+  EXPECT_EQ(root->Find("Row[active:last]"), nullptr) << "rows under a hidden list are not active";
+  Node* empty = root->AddChild("Empty");
+  EXPECT_EQ(empty->Find("Row[active:last]"), nullptr);
+}
+
 TEST(SceneTree, DestroyIsDeferredAndHandlesReadEmptyAfterwards) {
   std::vector<std::string> j;  // outlives the tree: teardown still reports into it
   Tree t;
