@@ -38,7 +38,8 @@ class AnalyticsJournal {
   bool Open(const std::string& path);
   void Close();
 
-  void Append(const AnalyticsRecord& record);
+  // True when the record reached the file (false: it is queued in memory only).
+  bool Append(const AnalyticsRecord& record);
   // Seals the `n` oldest unsealed records (fewer when fewer are queued) as batch `id`.
   void Seal(size_t n, const std::string& id);
   // Marks the oldest batch done; ignored unless its id is `id`.
@@ -51,7 +52,7 @@ class AnalyticsJournal {
  private:
   void Replay(const std::string& text);
   void ApplyLine(const nlohmann::json& line, size_t number);
-  void WriteLine(const std::string& line);
+  bool WriteLine(const std::string& line);
   void CompactIfWorthIt();
   bool Rewrite();
 
