@@ -206,6 +206,10 @@ int FieldReports::SendPendingCrashes(const std::string& crashLogPath) {
   int queued = 0;
   for (const CrashLogEntry& e : log.entries) {
     if (e.offset < log.reportedUpTo) continue;
+    if (queued == kMaxCrashReportsPerStart) {
+      markAt = e.offset;  // the rest go at the next start
+      break;
+    }
     if (!Analytics::Report(kCrashReport, ReportProperties(e.message, e.backtrace, e.occurred))) {
       Log::Error("crash report from {} could not be queued; it is sent at the next start", crashLogPath);
       markAt = e.offset;

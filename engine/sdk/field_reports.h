@@ -7,7 +7,9 @@
 // log: every entry that begins before byte N has been queued. The mark is written only once
 // the queue journal holds all of them, so a crash is never lost; a relaunch finds them marked
 // and sends none. Entries the crash handler appends meanwhile begin after N and go out at the
-// next start. A log shorter than its mark (replaced) is read from its start.
+// next start. A log shorter than its mark (replaced) is read from its start. At most
+// kMaxCrashReportsPerStart go per start (a long log of an older build goes over a few
+// starts, in order, none lost).
 //
 // Exceptions. ReportException() queues an "ExceptionReport" for an exception the app caught
 // and logged. Per process, a message is sent the first time it is seen; repeats are counted
@@ -51,6 +53,7 @@ class FieldReports {
   static constexpr size_t kMaxMessageBytes = 1024;
   static constexpr size_t kMaxBacktraceBytes = 4096;
   static constexpr int kMaxExceptionKinds = 5;
+  static constexpr int kMaxCrashReportsPerStart = 20;
 
   // Queues the crashes of the log at `crashLogPath` not reported yet and marks them; also
   // sends exception reports that waited for analytics. Returns the number of crash reports

@@ -206,6 +206,19 @@ TEST_F(FieldReportsTest, CrashesWaitUntilTheQueueCanTakeThem) {
   EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), 0);
 }
 
+TEST_F(FieldReportsTest, ALongLogGoesOverSeveralStartsInOrder) {
+  const int crashes = FieldReports::kMaxCrashReportsPerStart * 2 + 3;
+  for (int i = 0; i < crashes; ++i) AppendLog("2026-12-30 08:00:00 crash: crash " + std::to_string(i) + "\nframe\n\n");
+  StartAnalytics();
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), FieldReports::kMaxCrashReportsPerStart);
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), FieldReports::kMaxCrashReportsPerStart);
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), 3);
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), 0);
+  auto reports = Named("CrashReport");
+  ASSERT_EQ(reports.size(), static_cast<size_t>(crashes));
+  for (int i = 0; i < crashes; ++i) EXPECT_EQ(Text(reports[i], "message"), "crash " + std::to_string(i));
+}
+
 // The crash handler in a real process that dies: one entry per crash, with its time, and the
 // next start reports exactly those.
 TEST_F(FieldReportsTest, ARealCrashIsRecordedOnceAndReported) {
