@@ -201,7 +201,7 @@ int FieldReports::SendPendingCrashes(const std::string& crashLogPath) {
   const std::string text = ss.str();
   in.close();
   CrashLogContents log = ParseCrashLog(text);
-  if (log.reportedUpTo > text.size()) log.reportedUpTo = 0;  // a new log under the old name
+  if (log.reportedUpTo > text.size()) log.reportedUpTo = 0;  // a mark of some other log
   size_t markAt = text.size();
   int queued = 0;
   for (const CrashLogEntry& e : log.entries) {

@@ -7,7 +7,8 @@
 // log: every entry that begins before byte N has been queued. The mark is written only once
 // the queue journal holds all of them, so a crash is never lost; a relaunch finds them marked
 // and sends none. Entries the crash handler appends meanwhile begin after N and go out at the
-// next start. A log shorter than its mark (replaced) is read from its start. At most
+// next start. The marks live in the log itself, so a log deleted or replaced starts unmarked
+// (a mark beyond the log's end is ignored). At most
 // kMaxCrashReportsPerStart go per start (a long log of an older build goes over a few
 // starts, in order, none lost).
 //
