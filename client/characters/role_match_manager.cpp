@@ -255,7 +255,9 @@ void RoleMatchManager::UnMatch(const std::string& roleName) {
       FindByName(_seedPool, roleName) == _seedPool.end())
     _seedPool.push_back(std::move(role));
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
-  ChattingRecordSystem::Instance().RemoveRoleRecord(roleName);
+  // The chat records (choices taken, photos unlocked, emoji picked) stay with the story
+  // position: matched again, the character goes on where it stood, showing what was chosen
+  // and paid for, and nothing is offered or charged a second time.
   if (!hadCandidates) {
     UserDataManager::LocalData().RoleData.SeedRefreshTime = LocalNowText();
     Flush();

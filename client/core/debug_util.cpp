@@ -5,6 +5,7 @@
 #include "client/core/singleton.h"
 #include "client/core/util.h"
 #include "engine/core/log.h"
+#include "engine/sdk/field_reports.h"
 
 namespace solvane {
 
@@ -37,6 +38,7 @@ void DebugUtil::LogException(const std::exception& e) {
   std::string where = ShortTypeName(typeid(e));
   Util::SaveLogFile(fmt::format("Exception-->{}\n,Exception:{}", where, e.what()));
   engine::Log::Write(engine::LogLevel::Error, fmt::format("<color=red>Debug(Exception):{}\n,Exception:{}</color>", where, e.what()));
+  engine::FieldReports::ReportException(fmt::format("{}: {}", where, e.what()), engine::FieldReports::CurrentBacktrace());
 }
 
 }  // namespace solvane

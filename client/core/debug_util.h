@@ -3,7 +3,8 @@
 //  - Log / LogWarning: debug-level lines, dropped in release builds.
 //  - LogError: an error line while LogOn is set. LogOn is a configuration value, on by default,
 //    so errors are never lost silently.
-//  - LogException: always; also appended to "MyLog.txt" in the data folder.
+//  - LogException: always; also appended to "MyLog.txt" in the data folder and sent to the
+//    server as an exception report (engine/sdk/field_reports.h, rate-limited).
 #include <exception>
 #include <string>
 #include <string_view>

@@ -238,12 +238,14 @@ void Notify(Service& s, const AnalyticsRecord& r) {
 
 void ShipNext();
 
-void Queue(AnalyticsRecord r) {
+// True when the record is in the queue journal on disk.
+bool Queue(AnalyticsRecord r) {
   Service& s = S();
   if (s.journal.Unsealed().empty()) s.oldestUnsealedAt = RealClock::Now();
-  s.journal.Append(r);
+  const bool kept = s.journal.Append(r);
   Notify(s, r);
   if (s.journal.Unsealed().size() >= s.settings.batchSize) ShipNext();
+  return kept;
 }
 
 // What an answer of the receiver means for the batch in flight.
@@ -393,6 +395,11 @@ void Analytics::SetInstallSecret(const std::string& secret) {
 void Analytics::Track(const std::string& name, const AnalyticsProperties& properties) {
   if (!S().initialized) return;
   Queue(AnalyticsRecord{name, "track", UtcTimeText(), properties});
+}
+
+bool Analytics::Report(const std::string& name, const AnalyticsProperties& properties) {
+  if (!S().initialized) return false;
+  return Queue(AnalyticsRecord{name, "report", UtcTimeText(), properties});
 }
 
 void Analytics::UserSet(const AnalyticsProperties& properties) {

@@ -60,7 +60,7 @@ struct AnalyticsSettings {
 // One record as it is queued and shipped.
 struct AnalyticsRecord {
   std::string name;  // the event name; "" for user-property records
-  std::string kind;  // "track" or "user_set"
+  std::string kind;  // "track", "user_set" or "report"
   std::string time;  // UTC "yyyy-MM-ddTHH:mm:ss.mmmZ"
   AnalyticsProperties properties;
 };
@@ -84,6 +84,10 @@ class Analytics {
   static void SetInstallSecret(const std::string& secret);
 
   static void Track(const std::string& name, const AnalyticsProperties& properties);
+  // Queues a field report (kind "report": a crash or an exception the app caught). True once
+  // it is in the queue journal on disk, so it will reach the receiver; false before Init or
+  // when the journal cannot be written.
+  static bool Report(const std::string& name, const AnalyticsProperties& properties);
   // Replaces the listed properties.
   static void UserSet(const AnalyticsProperties& properties);
   // Adds numbers to the listed properties (a missing or non-numeric one counts as 0).

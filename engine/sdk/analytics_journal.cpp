@@ -177,8 +177,8 @@ void AnalyticsJournal::ApplyLine(const nlohmann::json& j, size_t number) {
   }
 }
 
-void AnalyticsJournal::WriteLine(const std::string& line) {
-  if (fd_ < 0) return;
+bool AnalyticsJournal::WriteLine(const std::string& line) {
+  if (fd_ < 0) return false;
   std::string out = line + "\n";
   const char* p = out.data();
   size_t left = out.size();
@@ -187,20 +187,21 @@ void AnalyticsJournal::WriteLine(const std::string& line) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Log::Error("analytics queue {}: write failed ({})", path_, std::strerror(errno));
-      return;
+      return false;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
   ++lines_;
+  return true;
 }
 
-void AnalyticsJournal::Append(const AnalyticsRecord& record) {
+bool AnalyticsJournal::Append(const AnalyticsRecord& record) {
   unsealed_.push_back(record);
   ordered_json j;
   j["op"] = "rec";
   j["r"] = RecordToJson(record);
-  WriteLine(Dump(j));
+  return WriteLine(Dump(j));
 }
 
 void AnalyticsJournal::Seal(size_t n, const std::string& id) {

@@ -42,7 +42,8 @@ class AnalyticsJournal {
   bool Open(const std::string& path);
   void Close();
 
-  void Append(const AnalyticsRecord& record);
+  // True when the record reached the file (false: it is queued in memory only).
+  bool Append(const AnalyticsRecord& record);
   // Seals the `n` oldest unsealed records (fewer when fewer are queued) as batch `id`.
   void Seal(size_t n, const std::string& id);
   // Marks the oldest batch done; ignored unless its id is `id`.
@@ -56,7 +57,7 @@ class AnalyticsJournal {
   // Applies the journal text; returns how many lines were damaged (a torn last line is not).
   size_t Replay(const std::string& text);
   void ApplyLine(const nlohmann::json& line, size_t number);
-  void WriteLine(const std::string& line);
+  bool WriteLine(const std::string& line);
   void CompactIfWorthIt();
   bool Rewrite();
 

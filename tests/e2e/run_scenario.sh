@@ -5,8 +5,10 @@
 # When the server program exists it is started on a free loopback port with its own fresh
 # data folder and the app talks to it (unless the script says "# server: none"); the
 # script's `server stop` / `server start` stop it and start it again on the same port and
-# data (through server_control.sh). A neighbour SCRIPT%.scn.check.sh, when present, runs
-# afterwards with the app's data folder as its argument. Lines "# env: NAME=VALUE" set the
+# data (through server_control.sh). A neighbour SCRIPT%.scn.setup.sh, when present, runs
+# first with the app's (still empty) data folder as its argument, to leave files there as an
+# earlier run would have; a neighbour SCRIPT%.scn.check.sh runs afterwards with the app's data
+# folder and the program folder as its arguments. Lines "# env: NAME=VALUE" set the
 # app's environment (configuration switches such as SOLVANE_VOICE_ENABLED=1); lines
 # "# args: OPTION..." add app options (e.g. --seed 5). The app runs in the scenario's work
 # folder, so a relative `dump FILE` or `screenshot FILE` lands next to the data folder (the
@@ -35,6 +37,8 @@ if [ -x "$bin/solvane-server" ] && ! grep -q "^# server: none" "$script"; then
 elif grep -q "^# server: none" "$script"; then
   args+=(--server "http://127.0.0.1:9/")  # nothing listens there: every request is refused
 fi
+setup="${script%.scn}.setup.sh"
+if [ -x "$setup" ]; then mkdir -p "$work/app" && "$setup" "$work/app"; fi
 (cd "$work" && "$bin/solvane" "${args[@]}" "$@")
 check="${script%.scn}.check.sh"
-if [ -x "$check" ]; then "$check" "$work/app"; fi
+if [ -x "$check" ]; then "$check" "$work/app" "$bin"; fi

@@ -7,6 +7,7 @@
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/attribution.h"
 #include "engine/sdk/crash_reporter.h"
+#include "engine/sdk/field_reports.h"
 #include "engine/sdk/social_sdk.h"
 #include "engine/task/tasks.h"
 
@@ -30,6 +31,8 @@ void GameManager::InitializeSDK() {
   attribution.RequestTrackingAuthorization();
   // App services with crash reporting.
   engine::CrashReporter::Install(engine::DataFolder::Path());
+  // Crashes of earlier runs go to the server once, through the analytics queue.
+  engine::FieldReports::SendPendingCrashes(engine::CrashReporter::LogPath());
   // Ad mediation: key and initialisation.
   auto& ads = engine::AdMediationSdk::Instance();
   ads.SetSdkKey(cfg.AdMediationSdkKey);

@@ -269,7 +269,7 @@ TEST_F(Matching, RejectAndRewind) {
   EXPECT_TRUE(m.CheckSeedFull());
 }
 
-TEST_F(Matching, UnMatchDeletesChatRecordsButKeepsTheStory) {
+TEST_F(Matching, UnMatchKeepsTheChatRecordsWithTheStory) {
   Catalogue({"A", "B"});
   Launch();
   Match("A");
@@ -279,9 +279,12 @@ TEST_F(Matching, UnMatchDeletesChatRecordsButKeepsTheStory) {
   records.SetRolePhotoRecord("A", {"photo_A_1", true, 15});
   records.SaveStoryRecord("A", {3, "", 4, 0, 2});
   RoleMatchManager::Instance().UnMatch("A");
-  EXPECT_FALSE(fs::exists(ChattingRecordSystem::VariantFilePath("A")));
-  EXPECT_FALSE(fs::exists(ChattingRecordSystem::EmojiFilePath("A")));
-  EXPECT_FALSE(fs::exists(ChattingRecordSystem::PhotoFilePath()));
+  EXPECT_TRUE(fs::exists(ChattingRecordSystem::VariantFilePath("A")));
+  EXPECT_TRUE(fs::exists(ChattingRecordSystem::EmojiFilePath("A")));
+  EXPECT_TRUE(fs::exists(ChattingRecordSystem::PhotoFilePath()));
+  EXPECT_EQ(records.GetRoleVariantRecord("A", "c1_2_0"), 1);
+  EXPECT_EQ(records.GetRoleEmojiRecord("A", "c1_0_3"), 2);
+  EXPECT_EQ(records.GetRolePhotoRecord("A", "photo_A_1"), (PhotoData{"photo_A_1", true, 15}));
   ASSERT_TRUE(records.LoadStoryRecorde("A"));
   EXPECT_EQ(records.LoadStoryRecorde("A")->ChapterId, 3);
 }

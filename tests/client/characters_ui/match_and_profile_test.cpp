@@ -112,7 +112,7 @@ TEST_F(MatchScreens, ConfirmingAnUnmatchClosesTheChatAndLandsOnTheMessageTab) {
   EXPECT_EQ(UiManager::Instance().Find("RoleUi"), nullptr);
   EXPECT_EQ(UiManager::Instance().Find("ChattingUi"), nullptr) << "the chat with that character is closed";
   EXPECT_FALSE(MatchedWith("Rin"));
-  EXPECT_TRUE(ChattingRecordSystem::Instance().GetRolePhotoRecords("Rin").empty()) << "its chat records are gone";
+  EXPECT_EQ(ChattingRecordSystem::Instance().GetRolePhotoRecords("Rin").size(), 1u) << "its chat records stay for a later match";
   ASSERT_EQ(tabs.calls.size(), 1u);
   EXPECT_EQ(std::any_cast<int>(tabs.calls[0][0]), 1) << "the message tab";
   EXPECT_TRUE(Opened("MainTopTab"));

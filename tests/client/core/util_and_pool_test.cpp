@@ -8,7 +8,10 @@
 #include "client/core/debug_util.h"
 #include "client/core/pool_manager.h"
 #include "client/core/util.h"
+#include "engine/core/main_thread.h"
 #include "engine/platform/data_folder.h"
+#include "engine/sdk/analytics.h"
+#include "engine/sdk/field_reports.h"
 #include "engine/scene/scene.h"
 
 using namespace solvane;
@@ -45,6 +48,36 @@ TEST(Util, ExceptionsAccumulateInTheLogFileAsAJsonArray) {
   EXPECT_NE(entries[0].get<std::string>().find(" out:Exception-->runtime_error\n,Exception:first"), std::string::npos)
       << entries[0];
   EXPECT_NE(entries[1].get<std::string>().find("second"), std::string::npos);
+  std::filesystem::remove_all(dir);
+  engine::DataFolder::Set("");
+}
+
+// A logged exception also goes to the server as a field report, through the analytics queue
+// on disk, with the type and message as the log names them; a repeat is only counted.
+TEST(Util, ALoggedExceptionIsQueuedAsAFieldReport) {
+  auto dir = std::filesystem::temp_directory_path() / ("solvane-exception-report-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  engine::DataFolder::Set(dir.string());
+  engine::MainThread::BindToCurrentThread();
+  engine::FieldReports::Reset();
+  engine::AnalyticsSettings settings;
+  settings.autoShip = false;
+  engine::Analytics::Init(settings);
+  std::vector<engine::AnalyticsRecord> seen;
+  uint64_t listener = engine::Analytics::AddListener([&](const engine::AnalyticsRecord& r) { seen.push_back(r); });
+  DebugUtil::LogException(std::runtime_error("cannot read Record/v/Mei.json"));
+  DebugUtil::LogException(std::runtime_error("cannot read Record/v/Mei.json"));
+  engine::Analytics::RemoveListener(listener);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].name, "ExceptionReport");
+  EXPECT_EQ(seen[0].kind, "report");
+  EXPECT_EQ(std::get<std::string>(seen[0].properties.at("message").value()), "runtime_error: cannot read Record/v/Mei.json");
+  EXPECT_FALSE(std::get<std::string>(seen[0].properties.at("backtrace").value()).empty()) << "where it was caught";
+  engine::Analytics::Shutdown();
+  engine::Analytics::Init(settings);
+  EXPECT_EQ(engine::Analytics::PendingCount(), 1u) << "kept in the queue for the next run";
+  engine::Analytics::Shutdown();
+  engine::FieldReports::Reset();
   std::filesystem::remove_all(dir);
   engine::DataFolder::Set("");
 }

@@ -583,6 +583,51 @@ TEST_F(ChatScreen, APaidChoiceIsNeverChargedAgainAfterAKill) {
   EXPECT_EQ(User().Gem(), 15) << "a choice taken before is not charged again";
 }
 
+// Un-matching keeps what the player took and paid for: matched again (even in a new process),
+// the chat goes on from the paid choice and nothing is offered or charged twice.
+TEST_F(ChatScreen, AnUnmatchedCharacterMatchedAgainKeepsItsPaidChoicesAndPhotos) {
+  WriteStory({{"Rin.Chapter1",
+               Chapter("c1", {Straight("1", {Msg("Mate", "Hello")}),
+                              Variative("2", {Choice("Cheap", {Msg("Mate", "ok")}),
+                                              Choice("Pricey", {Msg("Mate", "wow"), Msg("Mate", "really")},
+                                                     R"(,"price":10,"rp":5)")}),
+                              Straight("3", {Msg("Mate", "bye")})})}});
+  Launch();
+  Match("Rin");
+  User().SetGem(25);
+  ChattingUiCtl* chat = OpenChat();
+  RunUntilHistory(1);
+  Run(0.1);
+  chat->Option(1)->OnClickOption();
+  ASSERT_EQ(User().Gem(), 15);
+  ASSERT_TRUE(ChattingRecordSystem::Instance().SetRolePhotoRecord("Rin", PhotoData{"photo_Rin_1", true, 15}));
+  UiManager::Instance().CloseWindow("ChattingUi", true);
+  Frames(2);
+
+  auto matched = [] { return UserDataManager::LocalData().RoleData.MatchedRoles; };
+  RoleMatchManager::Instance().UnMatch("Rin");
+  ASSERT_TRUE(matched().empty());
+  Match("Rin");
+  Relaunch();
+  ASSERT_EQ(matched(), std::vector<std::string>{"Rin"});
+  auto& records = ChattingRecordSystem::Instance();  // the new process's
+  EXPECT_EQ(records.GetRoleVariantRecord("Rin", "c1_2_0"), 1) << "the taken choice is kept";
+  auto photo = records.GetRolePhotoRecord("Rin", "photo_Rin_1");
+  EXPECT_TRUE(photo && photo->Unlock) << "an unlocked photo stays unlocked";
+
+  chat = OpenChat();
+  ASSERT_EQ(chat->HistoryCount(), 2);
+  EXPECT_EQ(chat->HistoryAt(1)->phrase, "Pricey") << "the chat shows the choice that was paid";
+  EXPECT_NE(chat->Option(1)->State(), State::Pay) << "the paid choice is not offered again";
+  RunUntilHistory(5);
+  EXPECT_EQ(chat->HistoryAt(2)->phrase, "wow") << "its branch goes on";
+  EXPECT_EQ(chat->HistoryAt(4)->phrase, "bye");
+  EXPECT_EQ(User().Gem(), 15);
+  int charged = 0;
+  for (const GemReport& r : GemReportOutbox::Instance().Pending()) charged += r.gem < 0 ? -r.gem : 0;
+  EXPECT_EQ(charged, 10) << "one charge reported to the server";
+}
+
 TEST_F(ChatScreen, AStoryGoingOnInTheBackgroundLeavesThisChatsAnswersAlone) {
   WritePackageFile("RoleConfig.json", R"([{"Name":"Rin","Chapters":["Rin.Chapter1"]},{"Name":"Mei","Chapters":["Mei.Chapter1"]}])");
   WritePackageFile("Rin.Chapter1.json", Chapter("c1", {Straight("1", {Msg("Mate", "Rin asks")}),
