@@ -38,7 +38,6 @@ namespace engine {
 namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr double kMaxFrameDelta = 0.25;  // a long stall does not turn into a burst of steps
-constexpr int kMaxFixedStepsPerFrame = 50;
 }  // namespace
 
 Application::Application(AppOptions options) : _options(std::move(options)) {}
@@ -99,37 +98,10 @@ double Application::NextDelta() {
 }
 
 void Application::Frame(double dt) {
-  FrameTime& t = Time();
   bool paused = Lifecycle::Paused();
-  double scaled = paused ? 0.0 : dt * t.timeScale;
-  t.deltaTime = scaled;
-  t.unscaledDeltaTime = paused ? 0.0 : dt;
-  t.time += scaled;
-  t.unscaledTime += t.unscaledDeltaTime;
-  t.realtimeSinceStartup = RealClock::Now();
-  t.frameCount++;
+  double scaled = _frame.Run(dt);
   _scriptClock += paused ? dt : scaled;
   _paceClock += dt;
-
-  MainThread::Drain();
-  UiSystem::Instance().Dispatch(InputQueue::TakeAll());
-
-  auto& scenes = SceneManager::Instance();
-  scenes.Update();
-  _fixedAccumulator += scaled;
-  int steps = 0;
-  while (_fixedAccumulator + 1e-9 >= FrameTime::kFixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
-    _fixedAccumulator -= FrameTime::kFixedDeltaTime;
-    t.fixedTime += FrameTime::kFixedDeltaTime;
-    scenes.FixedUpdate();
-    ++steps;
-  }
-  if (steps == kMaxFixedStepsPerFrame) _fixedAccumulator = 0;
-  scenes.LateUpdate();
-  TweenManager::Instance().Update(t.deltaTime, t.unscaledDeltaTime);
-  TaskScheduler::Tick();
-  FlushDestroyed();
-  scenes.ProcessPendingLoad();
 }
 
 bool Application::DrawFrame() {
@@ -142,82 +114,98 @@ bool Application::DrawFrame() {
 }
 
 int Application::Run(BootFn boot) {
-  if (!Start(std::move(boot))) return 1;
+  if (!Start(std::move(boot)) || !OpenScript()) return 1;
+  while (Step()) Pace();
+  return Finish();
+}
 
-  std::unique_ptr<automation::ScenarioRunner> runner;
-  if (!_options.scriptPath.empty()) {
-    std::ifstream in(_options.scriptPath);
-    if (!in) {
-      Log::Error("cannot read the script {}", _options.scriptPath);
-      return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto parsed = automation::ParseScript(ss.str());
-    if (!parsed.script) {
-      std::fprintf(stderr, "%s: line %d: %s: %s\n", _options.scriptPath.c_str(), parsed.error->line,
-                   parsed.error->source.c_str(), parsed.error->message.c_str());
-      return 1;
-    }
-    // A relaunched process goes on where the script left off.
-    std::erase_if(parsed.script->commands, [&](const automation::Command& c) { return c.line < _options.scriptFrom; });
-    runner = std::make_unique<automation::ScenarioRunner>(std::move(*parsed.script), *this);
+bool Application::OpenScript() {
+  _startReal = RealClock::Now();
+  _startPace = _paceClock;
+  _bootStarted = std::chrono::steady_clock::now();
+  if (_options.scriptPath.empty()) return true;
+  std::ifstream in(_options.scriptPath);
+  if (!in) {
+    Log::Error("cannot read the script {}", _options.scriptPath);
+    return false;
   }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto parsed = automation::ParseScript(ss.str());
+  if (!parsed.script) {
+    std::fprintf(stderr, "%s: line %d: %s: %s\n", _options.scriptPath.c_str(), parsed.error->line,
+                 parsed.error->source.c_str(), parsed.error->message.c_str());
+    return false;
+  }
+  // A relaunched process goes on where the script left off.
+  std::erase_if(parsed.script->commands, [&](const automation::Command& c) { return c.line < _options.scriptFrom; });
+  _runner = std::make_unique<automation::ScenarioRunner>(std::move(*parsed.script), *this);
+  return true;
+}
 
-  int exitCode = 0;
-  const double startReal = RealClock::Now();
-  const double startEngine = _paceClock;
-  auto bootStarted = std::chrono::steady_clock::now();
-  bool reportedInteractive = false;
-  while (!Lifecycle::QuitRequested()) {
-    auto frameStart = std::chrono::steady_clock::now();
-    _window->PollEvents();
-    if (runner) {
-      auto status = runner->Step();
-      if (status == automation::ScenarioRunner::Status::Failed) {
-        std::fprintf(stderr, "%s: %s\n", _options.scriptPath.c_str(), runner->failure().c_str());
-        exitCode = 1;
-        break;
-      }
-      if (status == automation::ScenarioRunner::Status::Passed) {
-        std::fprintf(stdout, "%s: passed\n", _options.scriptPath.c_str());
-        break;
-      }
-      if (_relaunchArguments) {
-        // A clean relaunch quits as the app quits; a kill leaves everything unsaved.
-        if (_relaunchClean) Shutdown();
-        std::string why = ReplaceProcess(*_relaunchArguments);
-        std::fprintf(stderr, "%s: cannot start the app again: %s\n", _options.scriptPath.c_str(), why.c_str());
-        return 1;
-      }
+bool Application::Step() {
+  if (_finished || Lifecycle::QuitRequested()) return false;
+  _frameStarted = std::chrono::steady_clock::now();
+  _window->PollEvents();
+  if (_runner) {
+    auto status = _runner->Step();
+    if (status == automation::ScenarioRunner::Status::Failed) {
+      std::fprintf(stderr, "%s: %s\n", _options.scriptPath.c_str(), _runner->failure().c_str());
+      _exitCode = 1;
+      return false;
     }
-    if (_restartPending) {
-      _restartPending = false;
-      TearDownEngineState();
-      if (_boot) _boot(*this);
+    if (status == automation::ScenarioRunner::Status::Passed) {
+      std::fprintf(stdout, "%s: passed\n", _options.scriptPath.c_str());
+      return false;
     }
-    Frame(NextDelta());
-    if (!reportedInteractive && SceneManager::Instance().ActiveScene() &&
-        SceneManager::Instance().ActiveScene()->name() == "Main") {
-      reportedInteractive = true;
-      auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - bootStarted).count();
-      Log::Info("main scene after {:.0f} ms", ms);
-    }
-    if (!_options.headless) {
-      DrawFrame();
-      _renderer->Present();
-      auto spent = std::chrono::steady_clock::now() - frameStart;
-      auto target = std::chrono::microseconds(16667);
-      if (spent < target) std::this_thread::sleep_for(target - spent);
-    } else {
-      // Pace engine time at `speed` × real time; idle waits wake early for worker results.
-      double ahead = (_paceClock - startEngine) / _options.speed - (RealClock::Now() - startReal);
-      if (ahead > 0.001) MainThread::WaitForWork(std::min(ahead, 0.05));
+    if (_relaunchArguments) {
+      // A clean relaunch quits as the app quits; a kill leaves everything unsaved.
+      if (_relaunchClean) Shutdown();
+      std::string why = ReplaceProcess(*_relaunchArguments);
+      std::fprintf(stderr, "%s: cannot start the app again: %s\n", _options.scriptPath.c_str(), why.c_str());
+      _exitCode = 1;
+      _finished = true;
+      return false;
     }
   }
+  if (_restartPending) {
+    _restartPending = false;
+    TearDownEngineState();
+    if (_boot) _boot(*this);
+  }
+  Frame(NextDelta());
+  if (!_reportedInteractive && SceneManager::Instance().ActiveScene() &&
+      SceneManager::Instance().ActiveScene()->name() == "Main") {
+    _reportedInteractive = true;
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _bootStarted).count();
+    Log::Info("main scene after {:.0f} ms", ms);
+  }
+  if (!_options.headless) {
+    DrawFrame();
+    _renderer->Present();
+  }
+  return true;
+}
+
+void Application::Pace() {
+  if (!_options.headless) {
+    // About 60 frames a second: sleep what is left of this turn's 1/60 s.
+    auto spent = std::chrono::steady_clock::now() - _frameStarted;
+    auto target = std::chrono::microseconds(16667);
+    if (spent < target) std::this_thread::sleep_for(target - spent);
+    return;
+  }
+  // Pace engine time at `speed` × real time; idle waits wake early for worker results.
+  double ahead = (_paceClock - _startPace) / _options.speed - (RealClock::Now() - _startReal);
+  if (ahead > 0.001) MainThread::WaitForWork(std::min(ahead, 0.05));
+}
+
+int Application::Finish() {
+  if (_finished) return _exitCode;
+  _finished = true;
   if (!_options.screenshotOnExit.empty()) Screenshot(_options.screenshotOnExit);
   Shutdown();
-  return exitCode;
+  return _exitCode;
 }
 
 void Application::TearDownEngineState() {

@@ -14,6 +14,7 @@
 //
 // A script's `relaunch` / `kill` replaces this process by a fresh one running the same
 // program (see process_relaunch.h), which continues the script from the next line.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <vector>
 #include <string_view>
 
+#include "engine/app/frame_step.h"
 #include "engine/app/options.h"
 #include "engine/automation/host.h"
 
@@ -29,6 +31,9 @@ namespace engine {
 class AppWindow;
 class Renderer;
 class Node;
+namespace automation {
+class ScenarioRunner;
+}
 
 class Application : public automation::AutomationHost {
  public:
@@ -39,12 +44,22 @@ class Application : public automation::AutomationHost {
   ~Application() override;
 
   // Runs until quit (window closed, Lifecycle::RequestQuit, or the script ended). Returns the
-  // process exit code: 0, or 1 when start-up failed or a script line failed.
+  // process exit code: 0, or 1 when start-up failed or a script line failed. It is
+  // Start + OpenScript, then Step and pacing until Step says stop, then Finish.
   int Run(BootFn boot);
 
   // Sets everything up without entering the loop (tests drive frames with Frame()).
   bool Start(BootFn boot);
-  // One frame with `dt` engine seconds (scaled by the time scale).
+  // Reads the script of the options, when one is given; false (reported) when it cannot be read.
+  bool OpenScript();
+  // One turn of the main loop: window events, the scenario step, a requested restart, the
+  // frame (FrameStep) and, windowed, drawing and presenting. It never sleeps or loops, so a
+  // host with its own main loop (a browser's callback) calls it once per frame. False when
+  // the app should stop (quit asked, script passed or failed); then call Finish.
+  bool Step();
+  // Ends a run that Step stopped: the screenshot on exit and Shutdown. Returns the exit code.
+  int Finish();
+  // One frame with `dt` frame seconds (scaled by the time scale).
   void Frame(double dt);
   // Saves and tears down: quit notifications, preference flush, scenes destroyed.
   void Shutdown();
@@ -90,6 +105,7 @@ class Application : public automation::AutomationHost {
   bool InitPlatform();
   void TearDownEngineState();
   double NextDelta();
+  void Pace();
 
   AppOptions _options;
   BootFn _boot;
@@ -99,7 +115,15 @@ class Application : public automation::AutomationHost {
   std::function<void()> _resetHook;
   ConfigHook _configHook;
   std::function<int()> _loadCounter;
-  double _fixedAccumulator = 0;
+  FrameStep _frame;
+  std::unique_ptr<automation::ScenarioRunner> _runner;
+  int _exitCode = 0;
+  bool _finished = false;  // a failed relaunch ended the run: nothing more to save or draw
+  double _startReal = 0;   // real and pace clocks when the loop began (headless pacing)
+  double _startPace = 0;
+  std::chrono::steady_clock::time_point _bootStarted;  // for the "main scene after" log line
+  std::chrono::steady_clock::time_point _frameStarted;  // windowed pacing: this turn's start
+  bool _reportedInteractive = false;
   double _scriptClock = 0;  // engine seconds, counting on while paused (see Now)
   double _paceClock = 0;    // frame seconds, unscaled and counting while paused (headless pacing)
   // A relaunch asked for by the script: the new process's command line, and whether this one
