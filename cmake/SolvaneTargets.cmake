@@ -26,7 +26,7 @@ function(solvane_library name)
 endfunction()
 
 # solvane_test(NAME DIR LIBS...) — one GoogleTest executable from every *.cpp in DIR,
-# registered with CTest test by test.
+# registered with CTest test by test, linked with the shared test support (tests/support).
 function(solvane_test name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
@@ -34,6 +34,9 @@ function(solvane_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(TARGET test_support)
+    target_link_libraries(${name} PRIVATE test_support)
+  endif()
   target_include_directories(${name} PRIVATE ${SOLVANE_SOURCE_ROOT} ${SOLVANE_SOURCE_ROOT}/tests)
   target_compile_definitions(${name} PRIVATE
     SOLVANE_SOURCE_ROOT="${SOLVANE_SOURCE_ROOT}"

@@ -10,10 +10,6 @@
 //    each time), and the same line answered from the cache, end to end over HTTP.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,8 +30,7 @@
 #include "engine/core/log.h"
 #include "server/app/server_app.h"
 #include "server/support/fake_upstream.h"
-
-extern char** environ;
+#include "support/server_process.h"
 
 namespace {
 
@@ -105,46 +100,15 @@ std::vector<std::string> ChatHeaders(const std::string& device) {
 
 // ---- 1,000 chats in flight -----------------------------------------------------------------
 
-// The solvane-server program as a child process.
+// The solvane-server program as a child process (the tests' launcher).
 class ServerChild {
  public:
-  ServerChild(const std::string& data, const std::vector<std::string>& env_extra) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {std::string(SOLVANE_BIN_DIR) + "/solvane-server", "--listen", "127.0.0.1:0",
-                                     "--data", data};
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-    for (const auto& e : env_extra) env.push_back(e);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    const std::string prefix = "listening on ";
-    if (line.rfind(prefix, 0) == 0) url_ = line.substr(prefix.size());
-  }
-  ~ServerChild() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  const std::string& url() const { return url_; }
+  ServerChild(const std::string& data, const std::vector<std::string>& env_extra)
+      : process_({"--listen", "127.0.0.1:0", "--data", data}, env_extra) {}
+  const std::string& url() const { return process_.url(); }
   // A field of /proc/PID/status ("VmHWM", "VmRSS", "Threads"), as its first number.
   long Status(const std::string& field) const {
-    std::ifstream in(fmt::format("/proc/{}/status", pid_));
+    std::ifstream in(fmt::format("/proc/{}/status", process_.pid()));
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
@@ -153,8 +117,7 @@ class ServerChild {
   }
 
  private:
-  pid_t pid_ = -1;
-  std::string url_;
+  testing_support::ServerProcess process_;
 };
 
 void BM_ChatsInFlight(benchmark::State& state) {

@@ -32,6 +32,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/app/process_relaunch.h"
 #include "engine/app/tree_dump.h"
+#include "engine/app/world_teardown.h"
 
 namespace engine {
 
@@ -211,12 +212,7 @@ int Application::Finish() {
 void Application::TearDownEngineState() {
   Lifecycle::NotifyQuit();
   Prefs::Instance().Save();
-  // Tasks first: their frames may still touch the app's managers while they are destroyed.
-  TaskScheduler::Reset();
-  TweenManager::Instance().Reset();
-  if (_resetHook) _resetHook();
-  SceneManager::Instance().Reset();
-  FlushDestroyed();
+  TearDownWorld(_resetHook);
   Lifecycle::Reset();
   InputQueue::TakeAll();
   UiSystem::Instance().Reset();
@@ -230,12 +226,7 @@ void Application::Shutdown() {
   _started = false;
   Lifecycle::NotifyQuit();
   Prefs::Instance().Save();
-  // Tasks first: their frames may still touch the app's managers while they are destroyed.
-  TaskScheduler::Reset();
-  TweenManager::Instance().Reset();
-  if (_resetHook) _resetHook();
-  SceneManager::Instance().Reset();
-  FlushDestroyed();
+  TearDownWorld(_resetHook);
   HttpClient::Instance().Shutdown();
   AudioPlayer::Instance().Shutdown();
   _renderer.reset();

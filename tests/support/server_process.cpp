@@ -1,4 +1,4 @@
-#include "server/support/server_process.h"
+#include "support/server_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace server_test {
+namespace testing_support {
 
 namespace {
 
@@ -75,6 +75,8 @@ std::string TempPath(const char* stem) {
 }  // namespace
 
 std::string ServerProgram() { return std::string(SOLVANE_BIN_DIR) + "/solvane-server"; }
+
+bool ServerBuilt() { return access(ServerProgram().c_str(), X_OK) == 0; }
 
 RunResult RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   RunResult result;
@@ -158,4 +160,4 @@ void ServerProcess::Kill() {
 
 std::string ServerProcess::Stderr() const { return ReadFile(err_path_); }
 
-}  // namespace server_test
+}  // namespace testing_support
