@@ -18,6 +18,7 @@ void AppWorld::Open(int width, int height) {
   engine::InputQueue::TakeAll();
   engine::UiSystem::Instance().SetScreen(width, height);
   _frame.Reset();
+  _open = true;
 }
 
 void AppWorld::Frame(double dt) { _frame.Run(dt); }
@@ -29,6 +30,7 @@ void AppWorld::Close() {
   engine::InputQueue::TakeAll();
   engine::UiSystem::Instance().Reset();
   _frame.Reset();
+  _open = false;
 }
 
 }  // namespace testing_support

@@ -23,9 +23,11 @@ class AppWorld {
   void Frame(double dt = 1.0 / 60);
   // Takes the world down in the app's order; safe to call twice.
   void Close();
+  bool IsOpen() const { return _open; }
 
  private:
   engine::FrameStep _frame;
+  bool _open = false;
   std::function<void()> _appReset;
 };
 

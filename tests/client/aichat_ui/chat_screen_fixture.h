@@ -36,7 +36,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
-#include "engine/net/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/analytics.h"
@@ -185,11 +185,8 @@ class ChatScreen : public solvane::testing::UiFixture {
     Copy("standing/standing_Celeste_3.svg", "standing_Aiko_3.svg");
   }
 
-  // One frame with the main-thread queue drained (web replies arrive through it).
-  void Step(double dt = 1.0 / 60) {
-    engine::MainThread::Drain();
-    Frame(dt);
-  }
+  // One frame of the app (web replies arrive through its main-thread queue).
+  void Step(double dt = 1.0 / 60) { Frame(dt); }
   // Frames until `done` holds (real time passes for the network; at most `seconds`).
   bool Until(const std::function<bool()>& done, double seconds = 10) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -231,7 +231,7 @@ TEST_F(Matching, ALikeForAnAlreadyMatchedCharacterIsIgnored) {
   m.MatchingRole(RoleManager::Instance().GetRoleModel("B"));
   EXPECT_EQ(m.MatchingRoles().size(), 1u);
   m.ForceUpdateRoles();
-  for (int i = 0; i < 5; ++i) engine::StepFrame();
+  for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Names(m.GetMatchedRoles()), (std::vector<std::string>{"A"}));
 }
 

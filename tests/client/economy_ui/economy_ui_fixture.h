@@ -3,7 +3,8 @@
 // folder (preferences, analytics without shipping, the user document), the window root and
 // manager, and a resources folder holding copies of the real layouts these windows use
 // (plus stand-ins for the tab pages of other subsystems), with every economy window
-// registered as start-up registers it. Frames are stepped by hand; the wall clock is fixed.
+// registered as start-up registers it. Frames are the app's own (the app world of
+// tests/support), stepped by hand; the wall clock is fixed.
 // A test of the platform services alone defines SOLVANE_TEST_SERVICES_WINDOWS_ONLY before
 // including this: then only the services' windows are registered (and linked); a test of
 // the settings screen defines SOLVANE_TEST_SETTINGS_WINDOWS_ONLY for it and onboarding.
@@ -61,6 +62,7 @@
 #include "engine/ui/layout_library.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "support/app_world.h"
 
 namespace economy_test {
 
@@ -80,9 +82,8 @@ class EconomyUiTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    engine::MainThread::BindToCurrentThread();
-    engine::MainThread::Drain();
-    engine::TaskScheduler::Reset();
+    world.SetAppReset([] { solvane::SingletonRegistry::ResetAll(); });
+    world.Open(1080, 1920);
     engine::TweenManager::Instance().Reset();
     engine::Log::SetStderr(false);
     engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
@@ -121,9 +122,7 @@ class EconomyUiTest : public ::testing::Test {
     solvane::ResourceManager::SetResourcesRoot((dir / "res").string());
     engine::LayoutLibrary::Instance().ClearCache();
     solvane::AssetsIndexManager::Instance().Reload();
-    engine::UiSystem::Instance().SetScreen(1080, 1920);
     auto& sm = engine::SceneManager::Instance();
-    sm.Reset();
     sm.Register("Boot", [](engine::Scene& s) {
       engine::Node* rc = s.CreateRoot("RootCanvas");
       rc->AddComponent<engine::Canvas>();
@@ -154,14 +153,8 @@ class EconomyUiTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    engine::TaskScheduler::Reset();
-    engine::MainThread::Drain();
     engine::Analytics::RemoveListener(listener);
-    solvane::SingletonRegistry::ResetAll();
-    engine::TweenManager::Instance().Reset();
-    engine::SceneManager::Instance().Reset();
-    engine::FlushDestroyed();
-    engine::Lifecycle::Reset();
+    world.Close();
     engine::LayoutLibrary::Instance().ClearCache();
     solvane::ResourceManager::SetResourcesRoot("");
     engine::Analytics::Shutdown();
@@ -210,18 +203,8 @@ class EconomyUiTest : public ::testing::Test {
     }
   }
 
-  // One frame of `dt` engine seconds: components, tweens, tasks, destruction, the main-thread
-  // queue.
-  void Frame(double dt = 1.0 / 60) {
-    engine::Time().deltaTime = dt;
-    engine::Time().time += dt;
-    engine::MainThread::Drain();
-    engine::SceneManager::Instance().Update();
-    engine::SceneManager::Instance().LateUpdate();
-    engine::TweenManager::Instance().Update(dt, dt);
-    engine::TaskScheduler::Tick();
-    engine::FlushDestroyed();
-  }
+  // One frame of the app with `dt` frame seconds.
+  void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
   void Run(double seconds, double dt = 0.02) {
     for (double t = 0; t < seconds - 1e-9; t += dt) Frame(dt);
   }
@@ -278,6 +261,7 @@ class EconomyUiTest : public ::testing::Test {
     return it == r.properties.end() ? "<absent>" : it->second.ToString();
   }
 
+  testing_support::AppWorld world;
   fs::path dir;
   solvane::AppConfig savedConfig;
   std::vector<engine::AnalyticsRecord> records;

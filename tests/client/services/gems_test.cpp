@@ -257,7 +257,7 @@ TEST_F(GemsTest, RegainingFocusEndsTheRetryPause) {
   info().UseGem(1, true);
   ASSERT_TRUE(Pump([&] { return !outbox().Sending(); }));
   Online();
-  for (int i = 0; i < 10; ++i) engine::StepFrame();
+  for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(outbox().Pending().size(), 1u) << "still pausing (the clock is frozen)";
   engine::Lifecycle::NotifyFocus(false);
   engine::Lifecycle::NotifyFocus(true);

@@ -21,14 +21,14 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
-#include "engine/net/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/device_info.h"
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/install_referrer.h"
-#include "engine/task/frame_stepper.h"
 #include "engine/task/tasks.h"
+#include "support/app_world.h"
 
 namespace services_test {
 
@@ -59,9 +59,8 @@ inline void PrintTo(const Sent& s, std::ostream* os) {
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::MainThread::BindToCurrentThread();
-    engine::MainThread::Drain();
-    engine::TaskScheduler::Reset();
+    world.SetAppReset([] { solvane::SingletonRegistry::ResetAll(); });
+    world.Open();
     engine::Log::SetStderr(false);
     engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
       if (level >= engine::LogLevel::Warning) logLines.emplace_back(line);
@@ -80,12 +79,9 @@ class ServicesTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    engine::TaskScheduler::Reset();
-    engine::MainThread::Drain();
     engine::Analytics::RemoveListener(listener);
-    solvane::SingletonRegistry::ResetAll();
+    world.Close();
     engine::Analytics::Shutdown();
-    engine::Lifecycle::Reset();
     engine::Prefs::Close();
     engine::Device::Reset();
     engine::InstallReferrer::Reset();
@@ -120,17 +116,19 @@ class ServicesTest : public ::testing::Test {
     }
   }
 
-  // Runs frames (draining the main-thread queue and ticking tasks) until `done` holds.
-  static bool Pump(const std::function<bool()>& done, double seconds = 10) {
+  // One frame of the app.
+  void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
+  // Runs frames until `done` holds.
+  bool Pump(const std::function<bool()>& done, double seconds = 10) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-      engine::StepFrame();
+      Frame();
       if (done()) return true;
       if (std::chrono::steady_clock::now() >= until) return false;
       engine::MainThread::WaitForWork(0.005);
     }
   }
-  static bool PumpUntilDone(const engine::TaskHandle& h, double seconds = 10) {
+  bool PumpUntilDone(const engine::TaskHandle& h, double seconds = 10) {
     return Pump([&] { return h.IsDone() || h.IsStopped(); }, seconds);
   }
 
@@ -175,6 +173,7 @@ class ServicesTest : public ::testing::Test {
     return false;
   }
 
+  testing_support::AppWorld world;
   std::filesystem::path dir;
   std::vector<engine::AnalyticsRecord> records;
   std::vector<Sent> sent;

@@ -415,9 +415,9 @@ TEST_F(StoryRunner, ConcurrentRequestsShareOneRunner) {
   WriteStory({{"Rin.C1", Chapter("c1", {Straight({Mate("a")})})}});
   LoadManagers();
   std::optional<std::shared_ptr<MessageHandler>> first, second;
-  engine::Spawn(testing_support::StoreResult(MessageHandlerManager::Instance().GetMessageHandler("Rin"), &first));
-  engine::Spawn(testing_support::StoreResult(MessageHandlerManager::Instance().GetMessageHandler("Rin"), &second));
-  for (int i = 0; i < 10 && !(first && second); ++i) engine::StepFrame();
+  engine::Spawn(solvane::testing_support::StoreResult(MessageHandlerManager::Instance().GetMessageHandler("Rin"), &first));
+  engine::Spawn(solvane::testing_support::StoreResult(MessageHandlerManager::Instance().GetMessageHandler("Rin"), &second));
+  for (int i = 0; i < 10 && !(first && second); ++i) Frame();
   ASSERT_TRUE(first && second && *first);
   EXPECT_EQ(*first, *second);
   EXPECT_EQ(Await(MessageHandlerManager::Instance().GetMessageHandler("Nobody")), nullptr);

@@ -25,8 +25,8 @@
 #include "engine/core/time.h"
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
-#include "engine/task/frame_stepper.h"
 #include "engine/task/tasks.h"
+#include "support/app_world.h"
 
 namespace solvane::testing_support {
 
@@ -54,9 +54,7 @@ class StoryTestEnv : public ::testing::Test {
     packageDir = root / "package";
     fs::create_directories(dataDir);
     fs::create_directories(packageDir);
-    engine::MainThread::BindToCurrentThread();
-    engine::MainThread::Drain();
-    engine::TaskScheduler::Reset();
+    OpenWorld();
     engine::Time() = engine::FrameTime{};
     engine::RealClock::Freeze(0);
     engine::WallClock::SetFixed(TestEpoch());
@@ -80,23 +78,31 @@ class StoryTestEnv : public ::testing::Test {
     fs::remove_all(root);
   }
 
-  // What a launch sets up before the managers: data folder, preferences, the user document
-  // (loaded from the store), package assets from the test's folder.
+  // The app world (tests/support), unless it is open already; the app's singletons go when it
+  // closes.
+  void OpenWorld() {
+    if (world.IsOpen()) return;
+    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.Open();
+  }
+  // What a launch sets up before the managers: the world, data folder, preferences, the user
+  // document (loaded from the store), package assets from the test's folder.
   void StartProcess() {
+    OpenWorld();
     engine::DataFolder::Set(dataDir.string());
     engine::Prefs::Open(dataDir.string());
     UserDataManager::Instance();
     UserDataManager::LoadLocalData();
     LoadManager::Instance().UseFolder(packageDir.string());
   }
-  // Ends the "process" as a kill would: nothing is saved on the way out, every singleton
-  // and task goes.
+  // Ends the "process" as a kill would: nothing is saved on the way out; the world closes in
+  // the app's order (tasks first, then the singletons).
   void StopProcess() {
-    engine::TaskScheduler::Reset();
-    SingletonRegistry::ResetAll();
-    engine::Lifecycle::Reset();
+    world.Close();
     engine::Prefs::Close();
   }
+  // One frame of the app.
+  void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
   void Restart() {
     StopProcess();
     StartProcess();
@@ -111,14 +117,14 @@ class StoryTestEnv : public ::testing::Test {
   T Await(engine::Task<T> task, int maxFrames = 100) {
     std::optional<T> out;
     engine::Spawn(StoreResult(std::move(task), &out));
-    for (int i = 0; i < maxFrames && !out; ++i) engine::StepFrame();
+    for (int i = 0; i < maxFrames && !out; ++i) Frame();
     EXPECT_TRUE(out.has_value()) << "the task did not finish";
     return out ? std::move(*out) : T{};
   }
   void AwaitVoid(engine::Task<void> task, int maxFrames = 100) {
     bool done = false;
     engine::Spawn(RunVoid(std::move(task), &done));
-    for (int i = 0; i < maxFrames && !done; ++i) engine::StepFrame();
+    for (int i = 0; i < maxFrames && !done; ++i) Frame();
     EXPECT_TRUE(done) << "the task did not finish";
   }
 
@@ -150,6 +156,7 @@ class StoryTestEnv : public ::testing::Test {
     return *raw;
   }
 
+  ::testing_support::AppWorld world;
   fs::path root, dataDir, packageDir;
   std::vector<std::string> errors;
   std::vector<std::unique_ptr<Recorder>> recorders;

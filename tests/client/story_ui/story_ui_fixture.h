@@ -1,7 +1,7 @@
 #pragma once
 // The story screens against the app's real layouts: the story test package ("Rin" with the
-// chapters a test writes), the window root and manager, frames stepped by hand (UI updates,
-// tweens, tasks) and the fixed-step timers ticked by hand, so typing pauses run on demand.
+// chapters a test writes), the window root and manager, and the app's own frames stepped by
+// hand (the app world of tests/support), so typing pauses run on demand.
 #include <string>
 #include <vector>
 
@@ -93,13 +93,13 @@ class StoryUiTest : public testing_support::StoryFixture {
   std::vector<engine::AnalyticsRecord> analytics;
 
   void SetUpScene() {
+    OpenWorld();
     engine::TweenManager::Instance().Reset();
     ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
     engine::LayoutLibrary::Instance().ClearCache();
     engine::UiSystem::Instance().Reset();
     engine::UiSystem::Instance().SetScreen(1080, 1920);
     auto& sm = engine::SceneManager::Instance();
-    sm.Reset();
     sm.Register("Boot", [](engine::Scene& s) {
       engine::Node* rc = s.CreateRoot("RootCanvas");
       rc->AddComponent<engine::Canvas>();
@@ -164,31 +164,18 @@ class StoryUiTest : public testing_support::StoryFixture {
     matches.MatchedRole(*pending);
   }
 
-  // One frame of the app: UI updates, tweens, tasks, deferred destruction.
-  void Frame(double dt = 1.0 / 60) {
-    engine::FrameTime& t = engine::Time();
-    t.deltaTime = dt;
-    t.time += dt;
-    t.unscaledDeltaTime = dt;
-    t.unscaledTime += dt;
-    ++t.frameCount;
-    engine::MainThread::Drain();
-    engine::SceneManager::Instance().Update();
-    engine::SceneManager::Instance().LateUpdate();
-    engine::TweenManager::Instance().Update(dt, dt);
-    engine::TaskScheduler::Tick();
-    engine::FlushDestroyed();
-  }
   void Frames(int n, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) Frame(dt);
   }
-  // Timer steps (0.02 s) with a frame after each, for `seconds`.
+  // Frames of one fixed step each (0.02 s: the timers step once in each), the wall clock
+  // moving along, for `seconds`.
   void Run(double seconds) {
     int steps = static_cast<int>(seconds / TimerManager::kStep + 0.5);
-    for (int i = 0; i < steps; ++i) {
-      Tick();
-      Frame(TimerManager::kStep);
-    }
+    for (int i = 0; i < steps; ++i) FixedFrame();
+  }
+  void FixedFrame() {
+    engine::WallClock::Advance(std::chrono::milliseconds(20));
+    Frame(engine::FrameTime::kFixedDeltaTime);
   }
 
   ChattingUiCtl* Chat() { return UiManager::Instance().GetOpenedWindow<ChattingUiCtl>(); }
@@ -243,10 +230,8 @@ class StoryUiTest : public testing_support::StoryFixture {
   }
   // Steps until the chat history holds `count` messages (at most `seconds`).
   void RunUntilHistory(int count, double seconds = 10) {
-    for (int i = 0; i < static_cast<int>(seconds / TimerManager::kStep) && (!Chat() || Chat()->HistoryCount() < count); ++i) {
-      Tick();
-      Frame(TimerManager::kStep);
-    }
+    for (int i = 0; i < static_cast<int>(seconds / TimerManager::kStep) && (!Chat() || Chat()->HistoryCount() < count); ++i)
+      FixedFrame();
     ASSERT_NE(Chat(), nullptr);
     ASSERT_EQ(Chat()->HistoryCount(), count);
   }

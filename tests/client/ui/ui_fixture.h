@@ -1,6 +1,7 @@
 #pragma once
-// A scene with the window root and a temporary resources folder holding the layouts a test
-// writes, so window tests run headless against real layouts and the real window manager.
+// The app world (tests/support) with the window root and a temporary resources folder holding
+// the layouts a test writes, so window tests run headless against real layouts and the real
+// window manager, frame by frame as the app runs them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,12 +14,13 @@
 #include "client/ui/ui_root.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/time.h"
-#include "engine/ui/canvas.h"
 #include "engine/scene/scene.h"
 #include "engine/task/scheduler.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/ui_system.h"
+#include "support/app_world.h"
 
 namespace solvane::testing {
 
@@ -31,9 +33,9 @@ class UiFixture : public ::testing::Test {
     std::filesystem::create_directories(dir / "layouts");
     ResourceManager::SetResourcesRoot(dir.string());
     engine::LayoutLibrary::Instance().ClearCache();
-    engine::UiSystem::Instance().SetScreen(1080, 1920);
+    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.Open(1080, 1920);
     auto& sm = engine::SceneManager::Instance();
-    sm.Reset();
     sm.Register("Boot", [](engine::Scene& s) {
       engine::Node* rc = s.CreateRoot("RootCanvas");
       rc->AddComponent<engine::Canvas>();
@@ -44,11 +46,7 @@ class UiFixture : public ::testing::Test {
     UiManager::Instance();
   }
   void TearDown() override {
-    SingletonRegistry::ResetAll();
-    engine::TweenManager::Instance().Reset();
-    engine::TaskScheduler::Reset();
-    engine::SceneManager::Instance().Reset();
-    engine::Lifecycle::Reset();
+    world.Close();
     engine::LayoutLibrary::Instance().ClearCache();
     ResourceManager::SetResourcesRoot("");
     std::filesystem::remove_all(dir);
@@ -62,15 +60,9 @@ class UiFixture : public ::testing::Test {
     WriteLayout(name, R"({"name":")" + name + R"(","stretch":true,"components":[{"type":"Image","color":"#ffffff"}],"children":[)" +
                           children + "]}");
   }
-  void Frame(double dt = 1.0 / 60) {
-    engine::Time().deltaTime = dt;
-    engine::Time().time += dt;
-    engine::SceneManager::Instance().Update();
-    engine::SceneManager::Instance().LateUpdate();
-    engine::TweenManager::Instance().Update(dt, dt);
-    engine::TaskScheduler::Tick();
-    engine::FlushDestroyed();
-  }
+  // One frame of the app.
+  void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
+  testing_support::AppWorld world;
   std::filesystem::path dir;
 };
 

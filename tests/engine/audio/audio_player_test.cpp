@@ -7,7 +7,7 @@
 #include "engine/audio/mp3_fixture.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
-#include "engine/net/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "engine/net/main_thread_wait.h"
 
 using namespace engine;

@@ -10,7 +10,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_error_text.h"
-#include "engine/net/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "engine/net/main_thread_wait.h"
 
 using namespace engine;

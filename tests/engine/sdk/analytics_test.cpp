@@ -16,7 +16,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/store_notices.h"
 #include "engine/core/time.h"
-#include "engine/net/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/analytics.h"
