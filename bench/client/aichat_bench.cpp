@@ -33,12 +33,12 @@
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/scene.h"
-#include "engine/task/frame_stepper.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/component_registry.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/ui_system.h"
+#include "support/app_world.h"
 
 using namespace solvane;
 namespace fs = std::filesystem;
@@ -69,11 +69,11 @@ class ChatWorld {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "package");
     engine::Log::SetStderr(false);
-    engine::MainThread::BindToCurrentThread();
+    world_.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world_.Open(1080, 1920);
     engine::DataFolder::Set((dir_ / "data").string());
     engine::Prefs::Open((dir_ / "data").string());
     ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
-    engine::UiSystem::Instance().SetScreen(1080, 1920);
     auto& sm = engine::SceneManager::Instance();
     sm.Register("Boot", [](engine::Scene& s) {
       engine::Node* rc = s.CreateRoot("RootCanvas");
@@ -107,34 +107,24 @@ class ChatWorld {
     seed.SaveChatHistory();
   }
   ~ChatWorld() {
-    SingletonRegistry::ResetAll();
-    engine::TweenManager::Instance().Reset();
-    engine::TaskScheduler::Reset();
-    engine::SceneManager::Instance().Reset();
+    world_.Close();
     engine::Prefs::Close();
     fs::remove_all(dir_);
   }
-  static void Frame() {
-    engine::MainThread::Drain();
-    engine::Time().deltaTime = 1.0 / 60;
-    engine::Time().time += 1.0 / 60;
-    engine::SceneManager::Instance().Update();
-    engine::SceneManager::Instance().LateUpdate();
-    engine::TweenManager::Instance().Update(1.0 / 60, 1.0 / 60);
-    engine::TaskScheduler::Tick();
-    engine::FlushDestroyed();
-  }
+  // One frame of the app (the shared app world), without drawing.
+  void Frame() { world_.Frame(); }
 
  private:
-  static void Run(engine::Task<void> t) {
+  void Run(engine::Task<void> t) {
     bool done = false;
     auto wrap = [](engine::Task<void> inner, bool* d) -> engine::Task<void> {
       co_await inner;
       *d = true;
     };
     engine::Spawn(wrap(std::move(t), &done));
-    for (int i = 0; i < 1000 && !done; ++i) engine::StepFrame();
+    for (int i = 0; i < 1000 && !done; ++i) Frame();
   }
+  testing_support::AppWorld world_;
   fs::path dir_;
 };
 
@@ -142,10 +132,10 @@ void BM_OpenChatOn500Entries(benchmark::State& state) {
   ChatWorld world(500);
   for (auto _ : state) {
     AIChatUiCtl::Open("Luna");
-    ChatWorld::Frame();
+    world.Frame();
     state.PauseTiming();
     UiManager::Instance().CloseWindow(AIChatUiCtl::kUiName, true);
-    ChatWorld::Frame();
+    world.Frame();
     state.ResumeTiming();
   }
 }
@@ -157,7 +147,7 @@ BENCHMARK(BM_OpenChatOn500Entries)->Unit(benchmark::kMillisecond);
 void BM_AroundOneReply(benchmark::State& state) {
   ChatWorld world(60);
   AIChatUiCtl::Open("Luna");
-  ChatWorld::Frame();
+  world.Frame();
   AIChatUiCtl* chat = UiManager::Instance().GetOpenedWindow<AIChatUiCtl>();
   GPTMessageHandler& handler = *chat->Handler();
   const size_t base = handler.GptMessageHistory.size();
@@ -174,7 +164,7 @@ void BM_AroundOneReply(benchmark::State& state) {
     state.ResumeTiming();
     handler.HandleReply(response, "question");
     chat->GptMessageRefreshResponse({true});
-    ChatWorld::Frame();
+    world.Frame();
   }
 }
 BENCHMARK(BM_AroundOneReply)->Unit(benchmark::kMicrosecond);

@@ -40,6 +40,7 @@
 #include "engine/task/scheduler.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "support/app_world.h"
 
 using namespace solvane;
 namespace fs = std::filesystem;
@@ -74,11 +75,10 @@ class ChatProcess {
     fs::remove_all(dir);
     fs::create_directories(dir);
     engine::Log::SetStderr(false);
-    engine::MainThread::BindToCurrentThread();
     engine::UiSystem::Instance().Reset();
-    engine::UiSystem::Instance().SetScreen(1080, 1920);
+    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.Open(1080, 1920);
     auto& scenes = engine::SceneManager::Instance();
-    scenes.Reset();
     scenes.Register("Boot", [](engine::Scene& s) {
       engine::Node* rc = s.CreateRoot("RootCanvas");
       rc->AddComponent<engine::Canvas>();
@@ -118,11 +118,7 @@ class ChatProcess {
     for (int i = 0; i < kCharacters; ++i) ChattingRecordSystem::Instance().SaveStoryRecord(fmt::format("Mia{}", i), finished);
   }
   ~ChatProcess() {
-    engine::TaskScheduler::Reset();
-    engine::TweenManager::Instance().Reset();
-    SingletonRegistry::ResetAll();
-    engine::SceneManager::Instance().Reset();
-    engine::FlushDestroyed();
+    world.Close();
     engine::Prefs::Close();
     fs::remove_all(dir);
   }
@@ -130,21 +126,8 @@ class ChatProcess {
     engine::TaskHandle h = engine::Spawn(std::move(task));
     for (int i = 0; i < 1000 && !h.IsDone(); ++i) Frame();
   }
-  // One frame of the app's loop without drawing pixels: the update passes, tweens, tasks.
-  void Frame(double dt = 1.0 / 60) {
-    engine::FrameTime& t = engine::Time();
-    t.deltaTime = dt;
-    t.time += dt;
-    t.unscaledDeltaTime = dt;
-    t.unscaledTime += dt;
-    ++t.frameCount;
-    engine::MainThread::Drain();
-    engine::SceneManager::Instance().Update();
-    engine::SceneManager::Instance().LateUpdate();
-    engine::TweenManager::Instance().Update(dt, dt);
-    engine::TaskScheduler::Tick();
-    engine::FlushDestroyed();
-  }
+  // One frame of the app's loop (the shared app world) without drawing pixels.
+  void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
   // Opens the chat and runs frames until it shows the end of its history; the frame count.
   int OpenChat(const std::string& name) {
     ChattingUiCtl::Open(name);
@@ -171,6 +154,7 @@ class ChatProcess {
     return runner;
   }
 
+  testing_support::AppWorld world;
   fs::path dir;
   std::map<std::string, std::string> files;
   engine::DrawList list;

@@ -23,7 +23,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/platform/data_folder.h"
 #include "engine/prefs/prefs.h"
-#include "engine/task/frame_stepper.h"
+#include "support/app_world.h"
 
 using namespace solvane;
 namespace fs = std::filesystem;
@@ -78,7 +78,8 @@ class Process {
     fs::remove_all(dir);
     fs::create_directories(dir);
     engine::Log::SetStderr(false);
-    engine::MainThread::BindToCurrentThread();
+    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.Open();
     engine::DataFolder::Set(dir.string());
     engine::Prefs::Open(dir.string());
     UserDataManager::Instance();
@@ -99,16 +100,16 @@ class Process {
     RoleManager::Instance().Init();
   }
   ~Process() {
-    engine::TaskScheduler::Reset();
-    SingletonRegistry::ResetAll();
+    world.Close();
     engine::Prefs::Close();
     fs::remove_all(dir);
   }
   void Run(engine::Task<void> task) {
     engine::TaskHandle h = engine::Spawn(std::move(task));
-    for (int i = 0; i < 1000 && !h.IsDone(); ++i) engine::StepFrame();
+    for (int i = 0; i < 1000 && !h.IsDone(); ++i) world.Frame();
   }
 
+  testing_support::AppWorld world;
   fs::path dir;
   std::map<std::string, std::string> files;
 };
