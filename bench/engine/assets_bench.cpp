@@ -24,7 +24,7 @@
 #include "engine/net/http_client.h"
 #include "engine/task/frame_stepper.h"
 #include "tests/engine/assets/package_test_support.h"
-#include "tests/engine/assets/static_file_server.h"
+#include "tests/support/static_file_server.h"
 #include "tools/pack/pack_release.h"
 
 namespace fs = std::filesystem;

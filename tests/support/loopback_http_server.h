@@ -1,7 +1,9 @@
 #pragma once
-// A tiny HTTP/1.1 server on 127.0.0.1 for tests: one thread, one connection at a time,
-// "Connection: close" after every reply. Routes map a path (without the query) to a handler;
-// every request is recorded so tests can check what the client really sent.
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: "Connection: close" after
+// every reply; one connection at a time, or a thread per connection so a client's parallel
+// requests really run in parallel. Routes map a path (without the query), or a path prefix,
+// to a handler; every request is recorded so tests can check what the client really sent.
+// Replies can be slow, chunked, without a length, or cut short of the length they announce.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,11 +48,15 @@ class LoopbackHttpServer {
     bool sendLength = true;       // false: no Content-Length, the body ends when the connection does
     size_t chunkBytes = 0;        // > 0: write the body in pieces of this size ...
     double chunkPauseSeconds = 0; // ... with this pause between them
+    long long announcedLength = -1;  // >= 0: the Content-Length sent (a body cut short of it)
   };
 
   using Handler = std::function<Reply(const Request&)>;
 
-  LoopbackHttpServer() {
+  enum class Connections { OneAtATime, ThreadEach };
+
+  explicit LoopbackHttpServer(Connections connections = Connections::OneAtATime)
+      : threadEach_(connections == Connections::ThreadEach) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -69,12 +75,26 @@ class LoopbackHttpServer {
   ~LoopbackHttpServer() {
     stop_ = true;
     thread_.join();
+    std::vector<std::thread> workers;
+    {
+      std::lock_guard lock(mutex_);
+      workers.swap(workers_);
+    }
+    for (auto& t : workers) t.join();
     close(listen_);
   }
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   void Route(const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(handler);
+  }
+  // A handler for every path that starts with `prefix` and has no route of its own (the
+  // longest prefix wins).
+  void RoutePrefix(const std::string& prefix, Handler handler) {
+    std::lock_guard lock(mutex_);
+    prefixRoutes_[prefix] = std::move(handler);
   }
 
   std::string Url(const std::string& target) const {
@@ -109,8 +129,16 @@ class LoopbackHttpServer {
       if (poll(&p, 1, 20) <= 0) continue;
       int client = accept(listen_, nullptr, nullptr);
       if (client < 0) continue;
-      Handle(client);
-      close(client);
+      if (!threadEach_) {
+        Handle(client);
+        close(client);
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      workers_.emplace_back([this, client] {
+        Handle(client);
+        close(client);
+      });
     }
   }
 
@@ -190,9 +218,25 @@ class LoopbackHttpServer {
       std::lock_guard lock(mutex_);
       seen_.push_back(req);
       auto it = routes_.find(req.path);
-      if (it != routes_.end()) handler = it->second;
+      if (it != routes_.end()) {
+        handler = it->second;
+      } else {
+        size_t longest = 0;
+        for (const auto& [prefix, h] : prefixRoutes_)
+          if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= longest) {
+            longest = prefix.size();
+            handler = h;
+          }
+      }
     }
-    Reply reply = handler ? handler(req) : Reply{404, "Not Found", {}, "no such route", 0, true, 0, 0};
+    Reply reply;
+    if (handler) {
+      reply = handler(req);
+    } else {
+      reply.status = 404;
+      reply.reason = "Not Found";
+      reply.body = "no such route";
+    }
 
     bool gone = false;
     if (reply.delaySeconds > 0) Pause(fd, reply.delaySeconds, &gone);
@@ -202,7 +246,9 @@ class LoopbackHttpServer {
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-    if (reply.sendLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (reply.sendLength)
+      out += "Content-Length: " +
+             std::to_string(reply.announcedLength >= 0 ? static_cast<size_t>(reply.announcedLength) : reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!SendAll(fd, out.data(), out.size())) return;
     if (reply.chunkBytes == 0) {
@@ -227,9 +273,12 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> abandoned_{0};
+  bool threadEach_ = false;
   std::thread thread_;
   mutable std::mutex mutex_;
+  std::vector<std::thread> workers_;
   std::map<std::string, Handler> routes_;
+  std::map<std::string, Handler> prefixRoutes_;
   std::vector<Request> seen_;
 };
 

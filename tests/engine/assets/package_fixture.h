@@ -17,7 +17,7 @@
 #include "engine/net/http_client.h"
 #include "engine/task/scheduler.h"
 #include "tests/engine/assets/package_test_support.h"
-#include "tests/engine/assets/static_file_server.h"
+#include "tests/support/static_file_server.h"
 
 namespace testing_support {
 
