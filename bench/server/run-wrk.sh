@@ -10,6 +10,8 @@ command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)"
 data=$(mktemp -d /tmp/solvane-bench-XXXXXX)
 out=$data/stdout
 export SOLVANE_SERVER_RATE_LIMIT_DEVICE=0 SOLVANE_SERVER_RATE_LIMIT_ADDRESS=0
+# Every bench client comes from one address: no per-address caps on accounts and replies.
+export SOLVANE_SERVER_NEW_ACCOUNTS_PER_ADDRESS=0 SOLVANE_SERVER_WELCOMES_PER_ADDRESS=0 SOLVANE_SERVER_AI_REPLIES_PER_ADDRESS=0
 export SOLVANE_SERVER_WELCOME_GEMS=1000000 SOLVANE_SERVER_THREADS=2
 export SOLVANE_SERVER_ACCESS_LOG=${SOLVANE_SERVER_ACCESS_LOG:-$data/access.log}
 taskset -c 0,1 "$build/bin/solvane-server" --listen 127.0.0.1:0 --data "$data" >"$out" 2>"$data/stderr" &

@@ -26,9 +26,14 @@ std::string AddressOf(std::string_view path) {
   return std::string(file.substr(0, dot));
 }
 
-bool IsPlainFileName(std::string_view name) { return PlainWithin(name, 128); }
+bool IsPlainFileName(std::string_view name) { return PlainWithin(name, kMaxPlainNameLength); }
 
-bool IsValidVersion(std::string_view version) { return PlainWithin(version, 64); }
+bool IsValidVersion(std::string_view version) { return PlainWithin(version, kMaxVersionLength); }
+
+bool IsValidPackageName(std::string_view package) {
+  // The longest file named after the package is its manifest with the longest version.
+  return PlainWithin(package, kMaxPlainNameLength - (1 + kMaxVersionLength + 5));
+}
 
 std::string VersionFileName(std::string_view package) { return std::string(package) + ".version"; }
 

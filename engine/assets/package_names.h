@@ -8,6 +8,7 @@
 //
 // Release and cache files are named "<package>.version" (the newest version's name),
 // "<package>_<version>.json" (that version's manifest) and "<bundle>_<hash>.bundle".
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,15 @@ std::string AddressOf(std::string_view path);
 // cache, which keeps every file a manifest names inside the cache folder.
 bool IsPlainFileName(std::string_view name);
 
+inline constexpr size_t kMaxPlainNameLength = 128;
+inline constexpr size_t kMaxVersionLength = 64;
+
 // A version name: the same characters as a plain file name, at most 64 of them.
 bool IsValidVersion(std::string_view version);
+
+// A package name: a plain file name short enough that every file named after it stays plain
+// ("<package>_<version>.json" with the longest version, "<package>.version"): at most 58.
+bool IsValidPackageName(std::string_view package);
 
 std::string VersionFileName(std::string_view package);
 std::string ManifestFileName(std::string_view package, std::string_view version);

@@ -234,6 +234,11 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       }
       break;
     }
+    // HTTP/1.1 requires Host (RFC 9112 3.2): a request without one is answered 400.
+    if (parser.get().version() >= 11 && parser.get().find(http::field::host) == parser.get().end()) {
+      co_await Reject(stream, req, "malformed request: HTTP/1.1 without a Host header");
+      break;
+    }
     const size_t limit = router.BodyLimit(req.method, req.path);
     if (parser.content_length() && *parser.content_length() > limit) {
       std::string why = fmt::format("request body larger than {} bytes", limit);

@@ -66,7 +66,7 @@ PackReport PackRelease(const PackOptions& options) {
     report.errors.push_back(std::move(error));
     return report;
   };
-  if (!engine::IsPlainFileName(options.packageName)) return fail(fmt::format("'{}' is not a valid package name", options.packageName));
+  if (!engine::IsValidPackageName(options.packageName)) return fail(fmt::format("'{}' is not a valid package name", options.packageName));
   if (!options.version.empty() && !engine::IsValidVersion(options.version)) {
     return fail(fmt::format("'{}' is not a valid version (letters, digits, '.', '_', '-'; at most 64)", options.version));
   }

@@ -129,6 +129,18 @@ TEST(PackageNames, OnlyPlainNamesCanBecomeCacheFiles) {
   EXPECT_FALSE(IsValidVersion(std::string(65, 'a')));
 }
 
+TEST(PackageNames, EveryFileNamedAfterAValidPackageIsPlain) {
+  for (size_t length : {size_t{1}, size_t{58}, size_t{59}, size_t{128}}) {
+    std::string package(length, 'p');
+    if (!IsValidPackageName(package)) continue;
+    EXPECT_TRUE(IsPlainFileName(ManifestFileName(package, std::string(64, 'v')))) << length;
+    EXPECT_TRUE(IsPlainFileName(VersionFileName(package))) << length;
+  }
+  EXPECT_TRUE(IsValidPackageName("HotFixPackage"));
+  EXPECT_FALSE(IsValidPackageName(std::string(128, 'p'))) << "its manifest's name would pass 128";
+  EXPECT_FALSE(IsValidPackageName("../x"));
+}
+
 namespace {
 
 PackageManifest SampleManifest() {
