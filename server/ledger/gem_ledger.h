@@ -79,10 +79,10 @@ struct LoginInput {
   std::string ta_id;
   int64_t claimed_gem = 0;     // the app's local balance; recorded nowhere, never trusted
   int tz_offset = 0;            // whole hours (the standard offset, as older apps send it)
-  std::optional<int> tz_minutes;  // the current offset in minutes, summer time included
+  std::optional<int> tz_minutes = std::nullopt;  // the current offset in minutes, summer time included
   std::string app_id;
   std::string app_version;
-  std::string address;         // the client address (empty: not counted)
+  std::string address{};       // the client address (empty: not counted)
 };
 
 struct LoginOutcome : Status {
@@ -97,15 +97,15 @@ struct GemChangeInput {
   int64_t delta = 0;
   int update_type = 0;         // 0 none, 1 daily reward, 2 advert
   std::string report_id;       // empty = none
-  std::optional<std::string> secret;  // the install secret the call carried
+  std::optional<std::string> secret = std::nullopt;  // the install secret the call carried
 };
 
 // One AI reply to reserve.
 struct ChatCall {
   std::string device_id;
   bool lite = false;
-  std::string address;                // the client address (empty: not counted)
-  std::optional<std::string> secret;  // the install secret the call carried
+  std::string address{};                            // the client address (empty: not counted)
+  std::optional<std::string> secret = std::nullopt;  // the install secret the call carried
 };
 
 struct HoldOutcome : Status {

@@ -171,6 +171,7 @@ struct StoreOptions {
   int pool_size = 4;          // PostgreSQL connections (one storage thread each)
   int max_batch = 256;        // SQLite: most works sharing one commit
   int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
+  int64_t wal_limit = 64 << 20;  // SQLite: bytes the WAL may hold before it is made to restart
   bool create = true;         // false: refuse a missing SQLite file or a PostgreSQL database
                               // without the schema, instead of making them (the admin tool)
 };
