@@ -106,8 +106,9 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 }
                 const Router& router = ctx.router;
                 speech::SpeechService& speech = *ai.speech;
-                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, line = std::move(*parsed.value)](
-                                            ShowOutcome shown) mutable {
+                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, remote = req.remote,
+                                                                    line = std::move(*parsed.value)](
+                                                                       ShowOutcome shown) mutable {
                   if (!shown.ok()) {
                     int status = shown.code == 404 || shown.code == kCodeBadSecret ? shown.code
                                  : shown.code == 503                                ? 503
@@ -118,7 +119,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                                      device));
                     return;
                   }
-                  speech.Speak(std::move(line.text), std::move(line.speaker), line.pitch,
+                  speech.Speak(std::move(line.text), std::move(line.speaker), line.pitch, {device, remote},
                                [reply, device, &router](speech::SpeechOutcome out) {
                                  if (!out.ok) {
                                    reply(WithDevice(router.Error(out.http_status, out.http_status, out.message), device));

@@ -231,6 +231,12 @@ const std::vector<Key>& Keys() {
       INT_KEY("tts_cache_bytes", speech.cache_bytes, 0, int64_t{1} << 40, "size cap of the speech cache"),
       INT_KEY("tts_max_text", speech.max_text, 1, 100'000, "longest line to speak, in bytes"),
       INT_KEY("tts_queue_limit", speech.queue_limit, 1, 100'000, "lines waiting for the speech thread"),
+      INT_KEY("tts_queue_per_device", speech.queue_per_device, 0, 100'000,
+              "lines one device may have waiting for speech (0 = no cap)"),
+      INT_KEY("tts_queue_per_address", speech.queue_per_address, 0, 100'000,
+              "lines one client address may have waiting for speech (0 = no cap)"),
+      INT_KEY("tts_cache_bytes_per_device", speech.cache_bytes_per_device, 0, int64_t{1} << 40,
+              "clip bytes one device may add to the speech cache a UTC day (0 = no cap)"),
       STR_KEY("espeak_data", speech.espeak_data, "espeak-ng data folder (default: the system's)"),
   };
   return kKeys;
