@@ -89,7 +89,7 @@ struct LoginOutcome : Status {
   AccountState account;
   bool created = false;
   bool welcomed = false;       // a new account given the welcome balance
-  std::string install_secret;  // issued to a new account (and until the secret is first used)
+  std::string install_secret;  // issued to a new account, once
 };
 
 struct GemChangeInput {

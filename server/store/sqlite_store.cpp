@@ -743,7 +743,7 @@ class SqliteStore final : public Store {
   // again (cut back to the bound by journal_size_limit). The writer waits only for that
   // remainder; a reader in another process that keeps the WAL busy longer than 100 ms only
   // postpones the restart to the next round.
-  // Wakes after commits, at most every 50 ms (every few while the WAL fills fast).
+  // Wakes after commits, at most every 50 ms.
   void CheckpointLoop() {
     std::unique_lock lock(checkpoint_mutex_);
     while (!stop_checkpoints_) {
@@ -777,9 +777,7 @@ class SqliteStore final : public Store {
         }
         restarts_.fetch_add(rc == SQLITE_OK ? 1 : 0, std::memory_order_relaxed);
       }
-      // A log filling fast is looked at again soon, so it passes its bound by little.
-      bool filling = int64_t{log_frames} * frame_bytes_ > wal_limit_ / 4;
-      std::this_thread::sleep_for(std::chrono::milliseconds(filling ? 2 : 50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       lock.lock();
     }
   }

@@ -33,7 +33,7 @@ struct UserRecord {
   int tz_minutes = 0;        // the offset local days are counted with, minutes east of UTC
   int64_t tz_changed = 0;    // unix seconds tz_minutes last moved (0: never)
   std::string secret_hash;   // hex SHA-256 of the install secret; empty: never issued
-  bool secret_used = false;  // a call came with the secret (until then each login issues a new one)
+  bool secret_used = false;  // a call came with the secret: from then on it is required
   int64_t reward_day = 0;    // the newest local day a reward counted on; days never go back past it
   std::string app_id;
   std::string app_version;
