@@ -520,7 +520,11 @@ void GemLedger::Erase(std::string device_id, Callback<EraseOutcome> done) {
 }
 
 void GemLedger::PurgeEvents(int64_t before, Callback<PurgeOutcome> done) {
-  auto work = [before](Txn& t, PurgeOutcome& out) { out.events = t.PurgeEventsBefore(before); };
+  auto work = [this, before](Txn& t, PurgeOutcome& out) {
+    out.events = t.PurgeEventsBefore(before);
+    // The per-address counters only matter for today (and yesterday, for a day just turned).
+    out.address_days = t.PurgeAddressDaysBefore(UtcDay(clock_()) - 1);
+  };
   Run<PurgeOutcome>(std::move(work), std::move(done));
 }
 

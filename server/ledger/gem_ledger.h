@@ -165,7 +165,8 @@ struct EraseOutcome : Status {
 };
 
 struct PurgeOutcome : Status {
-  int64_t events = 0;  // analytics events deleted
+  int64_t events = 0;        // analytics events deleted
+  int64_t address_days = 0;  // per-address day counters of past days deleted
 };
 
 template <typename T>
@@ -210,7 +211,8 @@ class GemLedger {
   // it logs in again it gets a new, empty account and no second welcome. 404 when nothing was
   // kept of the device.
   void Erase(std::string device_id, Callback<EraseOutcome> done);
-  // Deletes the analytics events received before `before` (unix seconds).
+  // Deletes the analytics events received before `before` (unix seconds), and the per-address
+  // counters of days before yesterday (UTC).
   void PurgeEvents(int64_t before, Callback<PurgeOutcome> done);
 
   // Where outcome callbacks run: by default on the storage thread right after the commit; the

@@ -376,6 +376,10 @@ class SqliteTxn final : public Txn {
     Stmt s(db_, "SELECT 1 FROM erased_devices WHERE id_hash = ?");
     return Exists(s.Bind(id_hash));
   }
+  int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    Stmt(db_, "DELETE FROM address_days WHERE utc_day < ?").Bind(utc_day).Run();
+    return sqlite3_changes(db_);
+  }
   int64_t PurgeEventsBefore(int64_t before) override {
     Stmt(db_, "DELETE FROM events WHERE received < ?").Bind(before).Run();
     int64_t purged = sqlite3_changes(db_);

@@ -165,6 +165,8 @@ class Txn {
   // Deletes the analytics events and batch records received before `before` (unix seconds);
   // returns the events deleted.
   virtual int64_t PurgeEventsBefore(int64_t before) = 0;
+  // Deletes the per-address counters of UTC days before `utc_day`; returns the rows deleted.
+  virtual int64_t PurgeAddressDaysBefore(int64_t utc_day) = 0;
 };
 
 struct StoreOptions {
