@@ -56,7 +56,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
   const ai::ChatRequestLimits limits;
   router.Add({"POST", std::string(protocol::kChatPath), "ai_chat", chat_body_limit,
               [&ctx, &ai, limits](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 std::string device = DeviceOf(req, ctx.router, reply);
                 if (device.empty()) return;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
@@ -77,7 +77,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 ai::ChatTurn turn = std::move(*parsed.value);
                 turn.device_id = device;
                 turn.formatter = formatter;
-                turn.address = req.remote;
+                turn.address = req.remote_key;
                 turn.secret = api::SecretOf(req);
                 const Router& router = ctx.router;
                 ai.chat->Handle(std::move(turn), [reply, device, &router](ai::ChatOutcome out) {
@@ -95,7 +95,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
 
   router.Add({"POST", std::string(protocol::kTtsPath), "ai_tts", 0,
               [&ctx, &ai, max_speech_text](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 std::string device = DeviceOf(req, ctx.router, reply);
                 if (device.empty()) return;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
@@ -106,7 +106,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 }
                 const Router& router = ctx.router;
                 speech::SpeechService& speech = *ai.speech;
-                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, remote = req.remote,
+                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, remote = req.remote_key,
                                                                     line = std::move(*parsed.value)](
                                                                        ShowOutcome shown) mutable {
                   if (!shown.ok()) {

@@ -285,6 +285,7 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       }
       req.remote = trusted.ClientOf(remote, forwarded);
     }
+    req.remote_key = AddressKey(req.remote);
 
     beast::get_lowest_layer(stream).expires_never();
     Response res = co_await DispatchAsync(router, std::move(req));
@@ -297,11 +298,11 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
 
 bool HttpServer::Impl::Admit(const std::string& remote) {
   std::lock_guard lock(counts_mutex);
-  int& mine = per_address[remote];
+  int& mine = per_address[AddressKey(remote)];
   bool over = (options.max_connections > 0 && counted >= options.max_connections) ||
               (options.max_connections_per_address > 0 && mine >= options.max_connections_per_address);
   if (over) {
-    if (mine == 0) per_address.erase(remote);
+    if (mine == 0) per_address.erase(AddressKey(remote));
     return false;
   }
   ++mine;
@@ -311,7 +312,7 @@ bool HttpServer::Impl::Admit(const std::string& remote) {
 
 void HttpServer::Impl::Release(const std::string& remote) {
   std::lock_guard lock(counts_mutex);
-  auto it = per_address.find(remote);
+  auto it = per_address.find(AddressKey(remote));
   if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
   --counted;
 }
