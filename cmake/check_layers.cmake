@@ -1,6 +1,6 @@
 # Checks that every source file includes only what its layer may include.
 #
-#   cmake -DROOT=<source tree> -DORDER=<file with the order> -P check_layers.cmake
+#   cmake -DROOT=<source tree> -DORDER=<file with the order> [-DLINKS=<file>] -P check_layers.cmake
 #
 # The order is the block between the lines "<!-- layers:begin -->" and "<!-- layers:end -->"
 # of ORDER (docs/architecture.md): one layer a line, "FOLDER -> FOLDER FOLDER ...", naming the
@@ -9,7 +9,9 @@
 #
 # Fails (and names each fault) when the order has a cycle, when a source file under engine/,
 # client/, server/, tools/ or protocol/ lies in no layer, or when a file includes a header of
-# a layer its own layer does not build on. Prints the layers bottom up when all is well.
+# a layer its own layer does not build on. With LINKS (one library a line: "NAME DEP DEP ...",
+# written by the build), also fails when the libraries link one another in a cycle. Prints the
+# layers bottom up when all is well.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT ROOT OR NOT ORDER)
@@ -53,31 +55,82 @@ if(faults)
   message(FATAL_ERROR "the order names ${faults} unknown layer(s)")
 endif()
 
-# ---- no cycle: peel off layers whose lower layers are all placed (bottom up)
-set(placed "")
-set(left ${layers})
-while(left)
-  set(progress FALSE)
-  foreach(layer IN LISTS left)
-    string(MAKE_C_IDENTIFIER "${layer}" id)
-    set(ready TRUE)
-    foreach(b IN LISTS below_${id})
-      if(NOT b IN_LIST placed)
-        set(ready FALSE)
-        break()
+# bottom_up(OUT NODES PREFIX WHAT): NODES ordered so each comes after those it builds on, read
+# from the lists ${PREFIX}_<id of node>. Fails naming the nodes caught in a cycle (what is left
+# once everything below and above the cycles is peeled off).
+function(bottom_up out nodes prefix what)
+  set(placed "")
+  set(left ${nodes})
+  while(left)
+    set(progress FALSE)
+    foreach(node IN LISTS left)
+      string(MAKE_C_IDENTIFIER "${node}" id)
+      set(ready TRUE)
+      foreach(b IN LISTS ${prefix}_${id})
+        if(NOT b IN_LIST placed)
+          set(ready FALSE)
+          break()
+        endif()
+      endforeach()
+      if(ready)
+        list(APPEND placed ${node})
+        list(REMOVE_ITEM left ${node})
+        set(progress TRUE)
       endif()
     endforeach()
-    if(ready)
-      list(APPEND placed ${layer})
-      list(REMOVE_ITEM left ${layer})
-      set(progress TRUE)
+    if(NOT progress)
+      # Peel off from the top whatever nothing left builds on.
+      set(peeled TRUE)
+      while(peeled)
+        set(peeled FALSE)
+        set(used "")
+        foreach(node IN LISTS left)
+          string(MAKE_C_IDENTIFIER "${node}" id)
+          list(APPEND used ${${prefix}_${id}})
+        endforeach()
+        foreach(node IN LISTS left)
+          if(NOT node IN_LIST used)
+            list(REMOVE_ITEM left ${node})
+            set(peeled TRUE)
+          endif()
+        endforeach()
+      endwhile()
+      string(REPLACE ";" ", " cyc "${left}")
+      message(FATAL_ERROR "${what} has a cycle among: ${cyc}")
+    endif()
+  endwhile()
+  set(${out} ${placed} PARENT_SCOPE)
+endfunction()
+
+# ---- no cycle in the order
+bottom_up(placed "${layers}" below "the order")
+
+# ---- no cycle among the libraries as linked: LINKS holds one library a line, "NAME DEP DEP ..."
+if(LINKS)
+  file(STRINGS ${LINKS} link_lines)
+  set(libraries "")
+  foreach(line IN LISTS link_lines)
+    separate_arguments(words UNIX_COMMAND "${line}")
+    list(POP_FRONT words lib)
+    if(lib)
+      list(APPEND libraries ${lib})
+      string(MAKE_C_IDENTIFIER "${lib}" id)
+      set(links_${id} ${words})
     endif()
   endforeach()
-  if(NOT progress)
-    string(REPLACE ";" ", " cyc "${left}")
-    message(FATAL_ERROR "the order has a cycle among: ${cyc}")
-  endif()
-endwhile()
+  foreach(lib IN LISTS libraries)
+    string(MAKE_C_IDENTIFIER "${lib}" id)
+    set(known "")
+    foreach(dep IN LISTS links_${id})
+      if(dep IN_LIST libraries)
+        list(APPEND known ${dep})
+      endif()
+    endforeach()
+    set(links_${id} ${known})
+  endforeach()
+  bottom_up(linked "${libraries}" links "the link graph of the libraries")
+  list(LENGTH linked linked_count)
+endif()
 
 # ---- everything each layer may include (itself and all below), built bottom up
 foreach(layer IN LISTS placed)
@@ -154,3 +207,6 @@ endif()
 string(REPLACE ";" " < " order_text "${placed}")
 message("layers (bottom up): ${order_text}")
 message("${file_count} files, ${include_count} includes between layers' folders: all follow the order")
+if(LINKS)
+  message("${linked_count} libraries linked without a cycle")
+endif()
