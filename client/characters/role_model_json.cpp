@@ -1,6 +1,6 @@
 // Readers of the two character configuration files.
-#include "client/characters/role_model.h"
 #include "client/core/json_read.h"
+#include "client/characters/role_model.h"
 
 namespace solvane {
 namespace {

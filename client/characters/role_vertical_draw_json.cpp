@@ -1,8 +1,8 @@
 // Reader of "RoleVerticalDrawingConfig".
 #include <charconv>
 
-#include "client/characters/role_vertical_draw.h"
 #include "client/core/json_read.h"
+#include "client/characters/role_vertical_draw.h"
 
 namespace solvane {
 namespace {

@@ -1,6 +1,6 @@
 // Reader of "SeedStore".
-#include "client/characters/seed_store.h"
 #include "client/core/json_read.h"
+#include "client/characters/seed_store.h"
 #include "client/core/util.h"
 
 namespace solvane {
