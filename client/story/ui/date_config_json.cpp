@@ -1,5 +1,5 @@
 // Reader of "DateConfig".
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/story/ui/date_manager.h"
 
 namespace solvane {
