@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace solvane {
@@ -42,10 +43,7 @@ void LoadManager::UseFolder(const std::string& folder) {
   s.loadText = [folder](std::string address) -> engine::Task<std::optional<std::string>> {
     auto path = FindByAddress(folder, address);
     if (!path) co_return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    co_return ss.str();
+    co_return engine::ReadWholeFile(path->string());
   };
   s.loadPicture = [folder](std::string address) -> engine::Task<engine::TexturePtr> {
     auto path = FindByAddress(folder, address);

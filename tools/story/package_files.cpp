@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_io.h"
+
 namespace solvane::story {
 namespace fs = std::filesystem;
 
@@ -64,11 +66,7 @@ bool PackageFiles::HasJson(const std::string& address) const {
 }
 
 std::optional<std::string> PackageFiles::ReadRelative(const std::string& relativePath) const {
-  std::ifstream in(fs::path(_root) / relativePath, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return engine::ReadWholeFile((fs::path(_root) / relativePath).string());
 }
 
 std::optional<std::string> PackageFiles::ReadAddress(const std::string& address) const {
