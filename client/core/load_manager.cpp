@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/package_names.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
@@ -29,7 +30,7 @@ std::optional<fs::path> FindByAddress(const std::string& folder, const std::stri
   if (folder.empty() || !fs::is_directory(folder, ec)) return std::nullopt;
   for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (it->is_regular_file() && it->path().stem() == address) return it->path();
+    if (it->is_regular_file() && engine::AddressOf(it->path().filename().string()) == address) return it->path();
   }
   return std::nullopt;
 }

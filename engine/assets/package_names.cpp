@@ -36,4 +36,8 @@ std::string ManifestFileName(std::string_view package, std::string_view version)
   return std::string(package) + "_" + std::string(version) + ".json";
 }
 
+bool IsValidPackageVersion(std::string_view package, std::string_view version) {
+  return IsPlainFileName(package) && IsValidVersion(version) && IsPlainFileName(ManifestFileName(package, version));
+}
+
 }  // namespace engine

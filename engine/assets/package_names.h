@@ -27,4 +27,10 @@ bool IsValidVersion(std::string_view version);
 std::string VersionFileName(std::string_view package);
 std::string ManifestFileName(std::string_view package, std::string_view version);
 
+// A package name and version whose files can be kept: both valid, and the manifest's own
+// file name "<package>_<version>.json" a plain file name too (a 128-character package name
+// with a 64-character version is not). The packer, the manifest check and the app's reading
+// of a version all use this one rule.
+bool IsValidPackageVersion(std::string_view package, std::string_view version);
+
 }  // namespace engine

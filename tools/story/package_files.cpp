@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/package_names.h"
 #include "engine/core/file_io.h"
 
 namespace solvane::story {
@@ -24,7 +25,7 @@ bool Hidden(const fs::path& relative) {
 }
 }  // namespace
 
-std::string PackageFiles::AddressOf(const std::string& relativePath) { return fs::path(relativePath).stem().string(); }
+std::string PackageFiles::AddressOf(const std::string& relativePath) { return engine::AddressOf(relativePath); }
 
 PackageFiles PackageFiles::Scan(const std::string& dir) {
   PackageFiles files;
