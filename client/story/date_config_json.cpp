@@ -1,7 +1,7 @@
 // Reader of "DateConfig".
 #include "client/story/date_config.h"
 
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 
 namespace solvane {
 
