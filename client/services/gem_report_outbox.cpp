@@ -59,18 +59,19 @@ Answer Judge(const JsonCallResult& r) {
     a.why = r.Response.MessageText();
     return a;
   }
-  json j = json::parse(r.Body, nullptr, false);
-  if (!j.is_object() || !j.contains(protocol::kCode)) {
+  // The body as SendJson parsed it: read here, not parsed again.
+  if (!r.Document || !r.Document->is_object() || !r.Document->contains(protocol::kCode)) {
     a.why = "the reply is not the backend's envelope";
     return a;
   }
+  const json& j = *r.Document;
   if (auto data = j.find(protocol::kData); data != j.end() && data->is_object()) {
     if (auto gem = data->find(protocol::kGem); gem != data->end() && gem->is_number_integer()) {
       int64_t g = gem->get<int64_t>();
       if (g >= std::numeric_limits<int>::min() && g <= std::numeric_limits<int>::max()) a.balance = static_cast<int>(g);
     }
   }
-  int c = CodeOf(j[protocol::kCode]);
+  int c = CodeOf(j.at(protocol::kCode));
   a.why = r.Response.MessageText();
   if (c == protocol::kCodeOk) {
     a.verdict = Verdict::Applied;

@@ -88,11 +88,14 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
   out.Status = r.status;
   if (r.success) {
     DebugUtil::Log("后端回调参数：" + WithoutSecret(r.body));
-    out.Response = ParseResponse(r.body);
+    ParsedReply parsed = ParseReply(r.body);
+    out.Response = std::move(parsed.Response);
+    out.Document = std::move(parsed.Document);
   } else {
     DebugUtil::Log("后端请求失败：" + r.error);
     out.Response.Success = false;
     out.Response.Message = r.error;
+    if (out.Delivered) out.Document = ParseReply(r.body).Document;
   }
   out.Body = std::move(r.body);
   if (out.Delivered && out.Response.Success && OnBackendAnswered) {
