@@ -124,8 +124,8 @@ engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string
       .Set(std::string(protocol::kTzOffsetMinutes), engine::WallClock::UtcOffsetMinutes())
       .Set(std::string(protocol::kAppId), engine::AppInfo::kIdentifier)
       .Set(std::string(protocol::kAppVersion), engine::AppInfo::kVersion);
-  RequestResponse r = co_await PostRequest(GetUrl(RequestUrl::Login), std::move(body));
-  co_return ReadLoginResponse(r);
+  JsonCallResult r = co_await SendJson("POST", GetUrl(RequestUrl::Login), std::move(body));
+  co_return ReadLoginResponse(r.Response, r.Document.get());  // the body parsed once
 }
 
 void HttpManager::CommonConsume(int value, std::string deviceID, bool isDailyReward, bool isRewardAD) {

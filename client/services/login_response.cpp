@@ -8,18 +8,22 @@ namespace solvane {
 using nlohmann::json;
 namespace jr = json_readers;
 
-LoginResponse ReadLoginResponse(const RequestResponse& envelope) {
+LoginResponse ReadLoginResponse(const RequestResponse& envelope, const nlohmann::json* document) {
   static constexpr const char* kWhere = "login reply data";
   LoginResponse out;
   out.Success = envelope.Success;
   out.Message = envelope.Message;
   if (!envelope.Success) return out;
 
-  // Data holds each member as JSON text; rebuild the object to read it.
   json data = json::object();
-  if (envelope.Data) {
+  const json* parsedData = nullptr;
+  if (document && document->is_object()) {
+    if (auto it = document->find(protocol::kData); it != document->end() && it->is_object()) parsedData = &*it;
+  } else if (envelope.Data) {
+    // Data holds each member as JSON text; rebuild the object to read it.
     for (const auto& [key, text] : *envelope.Data) data[key] = json::parse(text, nullptr, false);
   }
+  if (parsedData) data = *parsedData;
   out.UserInfo.UserId = jr::ToString(jr::Require(data, protocol::kUid.data(), kWhere), protocol::kUid.data(), kWhere);
   out.UserInfo.TaId = jr::ToString(jr::Require(data, protocol::kTaId.data(), kWhere), protocol::kTaId.data(), kWhere);
   out.UserInfo.DeviceId = jr::ToString(jr::Require(data, protocol::kDeviceId.data(), kWhere), protocol::kDeviceId.data(), kWhere);
