@@ -1,6 +1,7 @@
 #pragma once
-// Reading helpers for the JSON readers of configuration and record files. Included only by
-// the readers' .cpp files (it pulls in nlohmann/json).
+// The app's kit for reading JSON configuration and record files member by member. Included
+// only by the readers' .cpp files (it pulls in nlohmann/json). Works on nlohmann::json and on
+// nlohmann::ordered_json alike (J below).
 //
 // The rules every reader follows: a member that is missing or null keeps the record's
 // default, unknown members are ignored, and a member of the wrong type is an error that names
@@ -29,19 +30,24 @@ inline std::string At(const std::string& where, std::string_view key) {
 }
 inline std::string At(const std::string& where, size_t index) { return where + "[" + std::to_string(index) + "]"; }
 
-inline void Value(const Json& v, std::string& out, const std::string& where) {
+template <typename J>
+void Value(const J& v, std::string& out, const std::string& where) {
   if (!v.is_string()) throw Error(where + ": expected a string");
-  out = v.get<std::string>();
+  out = v.template get<std::string>();
 }
-inline void Value(const Json& v, int& out, const std::string& where) {
+// A whole number in the 32-bit range (2.0 counts; 2.5, 2^31 and "2" do not).
+template <typename J>
+void Value(const J& v, int& out, const std::string& where) {
   if (v.is_number_integer() || v.is_number_unsigned()) {
-    auto n = v.get<long long>();
+    if (v.is_number_unsigned() && v.template get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+      throw Error(where + ": number out of range");
+    auto n = v.template get<long long>();
     if (n < INT32_MIN || n > INT32_MAX) throw Error(where + ": number out of range");
     out = static_cast<int>(n);
     return;
   }
   if (v.is_number_float()) {
-    double d = v.get<double>();
+    double d = v.template get<double>();
     // The range is checked before any conversion: converting an out-of-range value is undefined.
     if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) throw Error(where + ": expected a whole number");
     out = static_cast<int>(d);
@@ -49,11 +55,13 @@ inline void Value(const Json& v, int& out, const std::string& where) {
   }
   throw Error(where + ": expected a number");
 }
-inline void Value(const Json& v, bool& out, const std::string& where) {
+template <typename J>
+void Value(const J& v, bool& out, const std::string& where) {
   if (!v.is_boolean()) throw Error(where + ": expected true or false");
-  out = v.get<bool>();
+  out = v.template get<bool>();
 }
-inline void Value(const Json& v, std::vector<std::string>& out, const std::string& where) {
+template <typename J>
+void Value(const J& v, std::vector<std::string>& out, const std::string& where) {
   if (!v.is_array()) throw Error(where + ": expected a list");
   out.clear();
   out.reserve(v.size());
@@ -64,21 +72,35 @@ inline void Value(const Json& v, std::vector<std::string>& out, const std::strin
   }
 }
 
-inline void RequireObject(const Json& v, const std::string& where) {
+// True when `v` can be read into a T by Value (for readers that report failures without
+// exceptions).
+template <typename T, typename J>
+bool ReadsAs(const J& v) {
+  try {
+    T out{};
+    Value(v, out, std::string());
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+template <typename J>
+void RequireObject(const J& v, const std::string& where) {
   if (!v.is_object()) throw Error((where.empty() ? std::string("document") : where) + ": expected an object");
 }
 
 // Reads member `key` of the object `obj` into `out` when it is present and not null.
-template <typename T>
-void Field(const Json& obj, const char* key, T& out, const std::string& where) {
+template <typename J, typename T>
+void Field(const J& obj, const char* key, T& out, const std::string& where) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return;
   Value(*it, out, At(where, key));
 }
 
 // Reads a list member with a reader for each element: read(element, out, where).
-template <typename T, typename ReadItem>
-void ListField(const Json& obj, const char* key, std::vector<T>& out, const std::string& where, ReadItem read) {
+template <typename J, typename T, typename ReadItem>
+void ListField(const J& obj, const char* key, std::vector<T>& out, const std::string& where, ReadItem read) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return;
   std::string at = At(where, key);
@@ -87,7 +109,7 @@ void ListField(const Json& obj, const char* key, std::vector<T>& out, const std:
   out.reserve(it->size());
   for (size_t i = 0; i < it->size(); ++i) {
     T item{};
-    const Json& e = (*it)[i];
+    const J& e = (*it)[i];
     if (!e.is_null()) read(e, item, At(at, i));
     out.push_back(std::move(item));
   }
@@ -95,13 +117,14 @@ void ListField(const Json& obj, const char* key, std::vector<T>& out, const std:
 
 // Parses text; a syntax error (or nesting past engine::kMaxJsonNesting) becomes an Error
 // naming `name` and the byte position.
-inline Json Parse(std::string_view text, const std::string& name) {
+template <typename J = Json>
+J Parse(std::string_view text, const std::string& name) {
   // Refused before parsing: a value read as text is written out again, one level per call.
   if (engine::JsonNestsDeeperThan(text))
     throw Error(name + ": nests deeper than " + std::to_string(engine::kMaxJsonNesting) + " levels");
   try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+    return J::parse(text.begin(), text.end());
+  } catch (const typename J::parse_error& e) {
     throw Error(name + ": not valid JSON (" + e.what() + ")");
   }
 }

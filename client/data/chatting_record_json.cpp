@@ -8,14 +8,10 @@ namespace solvane {
 namespace {
 using OJson = nlohmann::ordered_json;
 using json_read::Error;
+using json_read::Field;
 
-OJson ParseOrdered(std::string_view text, const std::string& name) {
-  try {
-    return OJson::parse(text.begin(), text.end());
-  } catch (const OJson::parse_error& e) {
-    throw Error(name + ": not valid JSON (" + e.what() + ")");
-  }
-}
+// Keeps the file's member order; refuses nesting past engine::kMaxJsonNesting like every reader.
+OJson ParseOrdered(std::string_view text, const std::string& name) { return json_read::Parse<OJson>(text, name); }
 }  // namespace
 
 bool ReadPhotoRecordFile(std::string_view text, PhotoRecordTable& out, std::string& error) {
@@ -33,18 +29,9 @@ bool ReadPhotoRecordFile(std::string_view text, PhotoRecordTable& out, std::stri
         if (!p->is_object()) throw Error(at + ": expected a photo record");
         PhotoData d;
         d.PhotoName = p.key();
-        if (auto it = p->find("PhotoName"); it != p->end() && !it->is_null()) {
-          if (!it->is_string()) throw Error(at + ".PhotoName: expected a string");
-          d.PhotoName = it->get<std::string>();
-        }
-        if (auto it = p->find("Unlock"); it != p->end() && !it->is_null()) {
-          if (!it->is_boolean()) throw Error(at + ".Unlock: expected true or false");
-          d.Unlock = it->get<bool>();
-        }
-        if (auto it = p->find("Price"); it != p->end() && !it->is_null()) {
-          if (!it->is_number_integer()) throw Error(at + ".Price: expected a whole number");
-          d.Price = it->get<int>();
-        }
+        Field(*p, "PhotoName", d.PhotoName, at);
+        Field(*p, "Unlock", d.Unlock, at);
+        Field(*p, "Price", d.Price, at);  // a whole number in the 32-bit range
         photos.push_back(std::move(d));
       }
     }

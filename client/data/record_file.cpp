@@ -1,13 +1,6 @@
 #include "client/data/record_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/file_io.h"
 
@@ -27,9 +20,6 @@ bool KeptAsIs(unsigned char c) {
   return c >= 0x20 && c != 0x7F && c != '/' && c != '\\' && c != '%' && c != '.';
 }
 
-std::string ErrnoText(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
 }  // namespace
 
 std::string RecordFileName(std::string_view roleName) {
@@ -59,49 +49,15 @@ std::optional<std::string> StageRecordFile(const std::string& path, std::string_
     error = "cannot create " + target.parent_path().string() + ": " + ec.message();
     return std::nullopt;
   }
+  // One fixed temporary name per record: a leftover from a crash is overwritten and moved
+  // away by the next write instead of piling up beside the file.
   std::string staged = path + ".tmp";
-  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = ErrnoText("cannot create", staged);
-    return std::nullopt;
-  }
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = ErrnoText("cannot write", staged);
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) {
-    error = ErrnoText("cannot flush", staged);
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    error = ErrnoText("cannot close", staged);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(staged.c_str());
-    return std::nullopt;
-  }
+  if (!engine::WriteFileDurably(staged, text, &error)) return std::nullopt;
   return staged;
 }
 
 bool CommitRecordFile(const std::string& stagedPath, const std::string& path, std::string& error) {
-  if (::rename(stagedPath.c_str(), path.c_str()) != 0) {
-    error = ErrnoText("cannot rename " + stagedPath + " to", path);
-    ::unlink(stagedPath.c_str());
-    return false;
-  }
-  engine::SyncFolder(fs::path(path).parent_path().string());
-  return true;
+  return engine::ReplaceFile(stagedPath, path, &error);
 }
 
 bool WriteRecordFile(const std::string& path, std::string_view text, std::string& error) {
@@ -113,14 +69,12 @@ RecordFileText ReadRecordFile(const std::string& path) {
   RecordFileText result;
   std::error_code ec;
   if (!fs::exists(path, ec)) return result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = engine::ReadWholeFile(path);
+  if (!text) {
     result.state = RecordFileText::State::Unreadable;
     return result;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  result.text = s.str();
+  result.text = std::move(*text);
   result.state = result.text.empty() ? RecordFileText::State::Empty : RecordFileText::State::Text;
   return result;
 }

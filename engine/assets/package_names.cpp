@@ -31,14 +31,19 @@ bool IsPlainFileName(std::string_view name) { return PlainWithin(name, kMaxPlain
 bool IsValidVersion(std::string_view version) { return PlainWithin(version, kMaxVersionLength); }
 
 bool IsValidPackageName(std::string_view package) {
-  // The longest file named after the package is its manifest with the longest version.
-  return PlainWithin(package, kMaxPlainNameLength - (1 + kMaxVersionLength + 5));
+  // Its version file "<package>.version" is a plain name too; the manifest's name, which also
+  // depends on the version, is checked with the version (IsValidPackageVersion).
+  return PlainWithin(package, kMaxPlainNameLength - std::string_view(".version").size());
 }
 
 std::string VersionFileName(std::string_view package) { return std::string(package) + ".version"; }
 
 std::string ManifestFileName(std::string_view package, std::string_view version) {
   return std::string(package) + "_" + std::string(version) + ".json";
+}
+
+bool IsValidPackageVersion(std::string_view package, std::string_view version) {
+  return IsPlainFileName(package) && IsValidVersion(version) && IsPlainFileName(ManifestFileName(package, version));
 }
 
 }  // namespace engine

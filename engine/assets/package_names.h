@@ -28,11 +28,18 @@ inline constexpr size_t kMaxVersionLength = 64;
 // A version name: the same characters as a plain file name, at most 64 of them.
 bool IsValidVersion(std::string_view version);
 
-// A package name: a plain file name short enough that every file named after it stays plain
-// ("<package>_<version>.json" with the longest version, "<package>.version"): at most 58.
+// A package name: a plain file name whose version file "<package>.version" is plain too (at
+// most 120 characters). Whether its manifest's name fits depends on the version as well:
+// IsValidPackageVersion.
 bool IsValidPackageName(std::string_view package);
 
 std::string VersionFileName(std::string_view package);
 std::string ManifestFileName(std::string_view package, std::string_view version);
+
+// A package name and version whose files can be kept: both valid, and the manifest's own
+// file name "<package>_<version>.json" a plain file name too (a 128-character package name
+// with a 64-character version is not). The packer, the manifest check and the app's reading
+// of a version all use this one rule.
+bool IsValidPackageVersion(std::string_view package, std::string_view version);
 
 }  // namespace engine

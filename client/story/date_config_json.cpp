@@ -1,12 +1,12 @@
 // Reader of "DateConfig".
+#include "client/story/date_config.h"
+
 #include "client/core/json_read.h"
-#include "client/story/ui/date_manager.h"
 
 namespace solvane {
 
-bool ReadJson(std::string_view text, DateConfig& out, std::string& error) {
+bool ReadJson(std::string_view text, DateConfig& out, std::string& error, const std::string& name) {
   using namespace json_read;
-  const std::string name = "DateConfig";
   try {
     Json j = Parse(text, name);
     if (!j.is_array()) throw Error(name + ": expected a list");
