@@ -1,5 +1,5 @@
 // The chat choice and emoji record files (Record/v/NAME.json, Record/e/NAME.json).
-#include "client/story/chatting_record_format.h"
+#include "client/data/chatting_record_format.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -16,7 +16,7 @@
 #include "client/core/singleton.h"
 #include "client/core/timer_manager.h"
 #include "client/data/user_data_manager.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/message_handler_manager.h"
 #include "client/story/message_manager.h"
 #include "engine/core/log.h"

@@ -227,6 +227,10 @@ struct InProcess {
     c.access_log = "off";
     c.rate_limit_device = 0;
     c.rate_limit_address = 0;
+    c.economy.new_accounts_per_address = 0;  // every bench client comes from one address
+    c.economy.welcomes_per_address = 0;
+    c.economy.ai_replies_per_address = 0;
+    c.max_connections_per_address = 0;
     c.economy.welcome_gems = 100'000'000;
     if (!model_url.empty()) {
       c.ai.provider = "openai";

@@ -29,6 +29,9 @@ struct BenchServer {
     c.access_log = (std::filesystem::path(dir) / "access.log").string();
     c.rate_limit_device = 0;
     c.rate_limit_address = 0;
+    c.economy.new_accounts_per_address = 0;  // every bench client comes from one address
+    c.economy.welcomes_per_address = 0;
+    c.max_connections_per_address = 0;
     c.economy.welcome_gems = 1'000'000;
     app = std::make_unique<server::ServerApp>(c);
     app->Start();

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/aichat/gpt_message.h"
+#include "client/core/json_read.h"
 
 namespace solvane {
 
@@ -46,7 +47,7 @@ std::optional<std::vector<GptMessage>> GptHistoryFromJson(const std::string& tex
     if (!e.is_object()) return fail(at + " is not an object");
     GptMessage m;
     if (auto it = e.find("Role"); it != e.end()) {
-      if (!it->is_number_integer()) return fail(at + ": \"Role\" is not a whole number");
+      if (!it->is_number_integer() || !json_read::ReadsAs<int>(*it)) return fail(at + ": \"Role\" is not a whole number");
       int role = it->get<int>();
       if (role < 0 || role > 2) return fail(at + ": \"Role\" " + std::to_string(role) + " names no author");
       m.Role = static_cast<GptRole>(role);

@@ -119,7 +119,7 @@ engine::HttpRequest GptRequestManager::BuildRequest(const std::vector<GptMessage
   request.method = "POST";
   request.url = HttpManager::Instance().GetUrl(RequestUrl::AIChat);
   request.headers = {{"Content-Type", "application/json"},
-                     {"X-Chat-DeviceId", DeviceId()},
+                     {std::string(protocol::kDeviceIdHeader), DeviceId()},
                      {"X-Chat-Formatter", std::to_string(formatterVersion)}};
   HttpManager::AddInstallSecret(request.headers);
   request.body = BuildRequestBody(messageList, liteModel, replacedReplies);
@@ -162,7 +162,7 @@ GptResponse GptRequestManager::ReadReply(const engine::HttpResponse& reply, cons
   r.HttpStatus = reply.status;
   if (auto usage = body.find("usage"); usage != body.end() && usage->is_object()) r.TokenUsage = IntAt(*usage, "total_tokens");
   if (auto user = body.find("user"); user != body.end() && user->is_object()) {
-    if (auto gem = user->find("gem"); gem != user->end() && gem->is_number_integer()) {
+    if (auto gem = user->find(protocol::kGem); gem != user->end() && gem->is_number_integer()) {
       r.gems = gem->get<int>();
       r.gemsReported = true;
     }

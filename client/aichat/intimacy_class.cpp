@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/json_read.h"
 #include "client/core/msg_event_center.h"
 #include "client/services/log_event_manager.h"
 
@@ -60,7 +61,9 @@ std::optional<IntimacyClass> IntimacyFromJson(const std::string& text, const std
                             {"CurrentVerticalDrawingIndex", &c.CurrentVerticalDrawingIndex}}) {
     auto v = it->find(key);
     if (v == it->end() || v->is_null()) continue;
-    if (!v->is_number_integer()) return fail(std::string("\"") + key + "\" is not a whole number");
+    // Read by the shared kit: a whole number in the 32-bit range, never one cut down to another.
+    if (!v->is_number_integer() || !json_read::ReadsAs<int>(*v))
+      return fail(std::string("\"") + key + "\" is not a whole number");
     *field = v->get<int>();
   }
   if (auto dic = it->find("VerticalDrawingToLevelDic"); dic != it->end() && !dic->is_null()) {

@@ -25,7 +25,7 @@ engine::HttpRequest BuildSpeechRequest(const std::string& text, const std::strin
   request.body = body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   const std::string& id = UserInfoManager::Instance().DeviceID;
   request.headers = {{"Content-Type", "application/json"},
-                     {"X-Chat-DeviceId", id.empty() ? engine::Analytics::DeviceId() : id},
+                     {std::string(protocol::kDeviceIdHeader), id.empty() ? engine::Analytics::DeviceId() : id},
                      {"Content-Length", std::to_string(request.body.size())}};
   HttpManager::AddInstallSecret(request.headers);
   return request;

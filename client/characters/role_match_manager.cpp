@@ -7,9 +7,9 @@
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/util.h"
+#include "client/data/chatting_record_system.h"
 #include "client/data/user_data_manager.h"
 #include "client/services/user_info_manager.h"
-#include "client/story/chatting_record_system.h"
 #include "engine/core/random.h"
 
 namespace solvane {

@@ -1,5 +1,5 @@
 // Readers of the two character configuration files.
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/characters/role_model.h"
 
 namespace solvane {

@@ -1,7 +1,7 @@
 // Reader of "RoleVerticalDrawingConfig".
 #include <charconv>
 
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/characters/role_vertical_draw.h"
 
 namespace solvane {

@@ -1,5 +1,5 @@
 // Reader of "SeedStore".
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/characters/seed_store.h"
 #include "client/core/util.h"
 

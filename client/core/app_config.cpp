@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/core/resource_manager.h"
+#include "engine/core/file_io.h"
 
 namespace solvane {
 
@@ -90,14 +91,11 @@ bool AppConfig::Load(const std::string& file, std::string* error) {
   if (file.empty()) {
     text = ResourceManager::Instance().LoadText("AppConfig").value_or("");
   } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (auto read = engine::ReadWholeFile(file)) {
+      text = std::move(*read);
+    } else {
       if (error) *error = "cannot read " + file;
       ok = false;
-    } else {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      text = ss.str();
     }
   }
   if (!text.empty()) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/package_names.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace solvane {
@@ -28,7 +30,7 @@ std::optional<fs::path> FindByAddress(const std::string& folder, const std::stri
   if (folder.empty() || !fs::is_directory(folder, ec)) return std::nullopt;
   for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (it->is_regular_file() && it->path().stem() == address) return it->path();
+    if (it->is_regular_file() && engine::AddressOf(it->path().filename().string()) == address) return it->path();
   }
   return std::nullopt;
 }
@@ -42,10 +44,7 @@ void LoadManager::UseFolder(const std::string& folder) {
   s.loadText = [folder](std::string address) -> engine::Task<std::optional<std::string>> {
     auto path = FindByAddress(folder, address);
     if (!path) co_return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    co_return ss.str();
+    co_return engine::ReadWholeFile(path->string());
   };
   s.loadPicture = [folder](std::string address) -> engine::Task<engine::TexturePtr> {
     auto path = FindByAddress(folder, address);

@@ -10,6 +10,7 @@
 
 #include "client/core/debug_util.h"
 #include "client/core/util.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/sprite_library.h"
@@ -40,13 +41,7 @@ std::optional<fs::path> ResolveFile(const std::string& assetPath, std::initializ
   return std::nullopt;
 }
 
-std::optional<std::string> ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::optional<std::string> ReadFile(const fs::path& p) { return engine::ReadWholeFile(p.string()); }
 
 std::map<std::string, std::string> ReadIndex(const std::string& textName) {
   auto text = ResourceManager::Instance().LoadText(textName);

@@ -76,8 +76,8 @@ void Util::SaveLogFile(const std::string& log) {
       if (parsed.is_array()) entries = std::move(parsed);
     } catch (const std::exception&) {
       // An unreadable log is kept aside rather than overwritten.
-      std::error_code ec;
-      fs::rename(path, path + ".corrupt", ec);
+      std::string error;
+      if (engine::MoveFileAside(path, ".corrupt", &error).empty()) engine::Log::Error("{}", error);
     }
   }
   entries.push_back(FormatLocalTime(GetNowDataTime()) + " out:" + log);

@@ -4,6 +4,7 @@
 // fresh start).
 #include <nlohmann/json.hpp>
 
+#include "client/core/json_read.h"
 #include "client/data/user_local_data.h"
 
 namespace solvane {
@@ -18,18 +19,10 @@ struct ReadError : std::runtime_error {
 template <typename T>
 void Read(const ojson& j, const char* key, T& out, const std::string& where);
 
-void ReadValue(const ojson& v, std::string& out, const std::string& where) {
-  if (!v.is_string()) throw ReadError(where + " is not a string");
-  out = v.get<std::string>();
-}
-void ReadValue(const ojson& v, int& out, const std::string& where) {
-  if (!v.is_number_integer() && !v.is_number_unsigned()) throw ReadError(where + " is not an integer");
-  out = v.get<int>();
-}
-void ReadValue(const ojson& v, bool& out, const std::string& where) {
-  if (!v.is_boolean()) throw ReadError(where + " is not a boolean");
-  out = v.get<bool>();
-}
+// Scalars are read by the shared kit: an int out of the 32-bit range is damage, not a value.
+void ReadValue(const ojson& v, std::string& out, const std::string& where) { json_read::Value(v, out, where); }
+void ReadValue(const ojson& v, int& out, const std::string& where) { json_read::Value(v, out, where); }
+void ReadValue(const ojson& v, bool& out, const std::string& where) { json_read::Value(v, out, where); }
 
 void ReadValue(const ojson& v, UserBasicData& o, const std::string& w) {
   Read(v, "UserId", o.UserId, w);

@@ -14,6 +14,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/unique_id.h"
 #include "engine/task/tasks.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 namespace {
@@ -58,22 +59,23 @@ Answer Judge(const JsonCallResult& r) {
     a.why = r.Response.MessageText();
     return a;
   }
-  json j = json::parse(r.Body, nullptr, false);
-  if (!j.is_object() || !j.contains("code")) {
+  // The body as SendJson parsed it: read here, not parsed again.
+  if (!r.Document || !r.Document->is_object() || !r.Document->contains(protocol::kCode)) {
     a.why = "the reply is not the backend's envelope";
     return a;
   }
-  if (auto data = j.find("data"); data != j.end() && data->is_object()) {
-    if (auto gem = data->find("gem"); gem != data->end() && gem->is_number_integer()) {
+  const json& j = *r.Document;
+  if (auto data = j.find(protocol::kData); data != j.end() && data->is_object()) {
+    if (auto gem = data->find(protocol::kGem); gem != data->end() && gem->is_number_integer()) {
       int64_t g = gem->get<int64_t>();
       if (g >= std::numeric_limits<int>::min() && g <= std::numeric_limits<int>::max()) a.balance = static_cast<int>(g);
     }
   }
-  int c = CodeOf(j["code"]);
+  int c = CodeOf(j.at(protocol::kCode));
   a.why = r.Response.MessageText();
-  if (c == 200) {
+  if (c == protocol::kCodeOk) {
     a.verdict = Verdict::Applied;
-  } else if (c == 404 || c == 429 || c >= 500 || c < 0) {
+  } else if (c == protocol::kCodeUnknownDevice || c == protocol::kCodeRateLimited || c >= protocol::kCodeInternal || c < 0) {
     // 404: the device has not logged in yet; the report is applied after the login.
     a.verdict = Verdict::Retry;
   } else {
@@ -211,9 +213,9 @@ engine::Task<bool> GemReportOutbox::Drain() {
 
 engine::Task<GemReportOutbox::Attempt> GemReportOutbox::SendOne(GemReport report) {
   JsonParams body;
-  body.Set("gem", report.gem).Set("device_id", report.device_id);
-  if (report.update_type != 0) body.Set("update_type", report.update_type);
-  body.Set("report_id", report.report_id);
+  body.Set(std::string(protocol::kGem), report.gem).Set(std::string(protocol::kDeviceId), report.device_id);
+  if (report.update_type != 0) body.Set(std::string(protocol::kUpdateType), report.update_type);
+  body.Set(std::string(protocol::kReportId), report.report_id);
   HttpManager& http = HttpManager::Instance();
   JsonCallResult result = co_await http.SendJson("PUT", http.GetUrl(RequestUrl::CommonConsume), std::move(body), true);
   DebugUtil::Log(result.Response.Success ? "通知服务器消耗金币成功" : "通知服务器消耗金币失败");

@@ -14,8 +14,6 @@
 namespace solvane {
 namespace {
 
-constexpr const char* kAppIdHeader = "X-Chat-AppId";
-
 // The whole-hour part of the zone's standard offset (+5:30 → 5, -3:30 → -3).
 int TzOffsetHours() { return engine::WallClock::StandardOffsetMinutes() / 60; }
 
@@ -79,7 +77,7 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
     engine::HttpRequest req;
     req.method = std::move(method);
     req.url = std::move(url);
-    req.headers = {{"Content-Type", "application/json"}, {kAppIdHeader, _appId}};
+    req.headers = {{"Content-Type", "application/json"}, {std::string(protocol::kAppIdHeader), _appId}};
     if (withInstallSecret) AddInstallSecret(req.headers);
     req.body = std::move(body);
     req.timeoutSeconds = kTimeoutSeconds;
@@ -90,11 +88,14 @@ engine::Task<JsonCallResult> HttpManager::SendJson(std::string method, std::stri
   out.Status = r.status;
   if (r.success) {
     DebugUtil::Log("后端回调参数：" + WithoutSecret(r.body));
-    out.Response = ParseResponse(r.body);
+    ParsedReply parsed = ParseReply(r.body);
+    out.Response = std::move(parsed.Response);
+    out.Document = std::move(parsed.Document);
   } else {
     DebugUtil::Log("后端请求失败：" + r.error);
     out.Response.Success = false;
     out.Response.Message = r.error;
+    if (out.Delivered) out.Document = ParseReply(r.body).Document;
   }
   out.Body = std::move(r.body);
   if (out.Delivered && out.Response.Success && OnBackendAnswered) {
@@ -116,15 +117,15 @@ engine::Task<RequestResponse> HttpManager::PutRequest(std::string url, JsonParam
 
 engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string taID, int initGems) {
   JsonParams body;
-  body.Set("ta_id", taID)
-      .Set("device_id", deviceID)
-      .Set("gem", initGems)
-      .Set("tz_offset", TzOffsetHours())
+  body.Set(std::string(protocol::kTaId), taID)
+      .Set(std::string(protocol::kDeviceId), deviceID)
+      .Set(std::string(protocol::kGem), initGems)
+      .Set(std::string(protocol::kTzOffset), TzOffsetHours())
       .Set(std::string(protocol::kTzOffsetMinutes), engine::WallClock::UtcOffsetMinutes())
-      .Set("app_id", engine::AppInfo::kIdentifier)
-      .Set("app_version", engine::AppInfo::kVersion);
-  RequestResponse r = co_await PostRequest(GetUrl(RequestUrl::Login), std::move(body));
-  co_return ReadLoginResponse(r);
+      .Set(std::string(protocol::kAppId), engine::AppInfo::kIdentifier)
+      .Set(std::string(protocol::kAppVersion), engine::AppInfo::kVersion);
+  JsonCallResult r = co_await SendJson("POST", GetUrl(RequestUrl::Login), std::move(body));
+  co_return ReadLoginResponse(r.Response, r.Document.get());  // the body parsed once
 }
 
 void HttpManager::CommonConsume(int value, std::string deviceID, bool isDailyReward, bool isRewardAD) {

@@ -39,6 +39,9 @@ struct JsonCallResult {
   bool Delivered = false;  // an HTTP reply arrived (any status)
   long Status = 0;         // its HTTP status; 0 when none arrived
   std::string Body;        // its body as received
+  // The body parsed once, for callers that read more than the envelope (any status; null
+  // when no reply arrived or the body is not JSON).
+  std::shared_ptr<const nlohmann::json> Document;
 };
 
 class HttpManager : public SingletonClass<HttpManager> {

@@ -27,6 +27,8 @@ struct LoginResponse {
 // "gem" are required: a missing or mistyped one throws BackendFormatError naming the key.
 // "could_claim_daily_reward", "ad" ({"current_could_watch_ad_count": int}) and
 // "install_secret" (a string; older servers never send it) are optional.
-LoginResponse ReadLoginResponse(const RequestResponse& envelope);
+// `document` is the parsed reply when the caller has it (then "data" is read from it instead
+// of the envelope's member texts being parsed again).
+LoginResponse ReadLoginResponse(const RequestResponse& envelope, const nlohmann::json* document = nullptr);
 
 }  // namespace solvane

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_nesting.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 namespace {
@@ -43,32 +44,21 @@ RequestResponse Failure(std::string message) {
   return r;
 }
 
-}  // namespace
-
-RequestResponse ParseRequestResponse(const std::string& text) {
-  // Refused before parsing: "data" members are written out again, one level per call.
-  if (engine::JsonNestsDeeperThan(text))
-    return Failure("the reply nests deeper than " + std::to_string(engine::kMaxJsonNesting) + " levels");
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::exception& e) {
-    return Failure(e.what());
-  }
+RequestResponse ReadEnvelope(const json& j) {
   if (!j.is_object()) return Failure("the reply is not a JSON object");
-  auto code = j.find("code");
+  auto code = j.find(protocol::kCode);
   if (code == j.end()) return Failure("the reply has no \"code\"");
   std::optional<long long> value = CodeOf(*code);
   if (!value) return Failure("the reply's \"code\" is not an integer: " + code->dump());
 
   RequestResponse r;
-  if (auto m = j.find("message"); m != j.end() && !m->is_null()) {
+  if (auto m = j.find(protocol::kMessage); m != j.end() && !m->is_null()) {
     if (!m->is_string()) return Failure("the reply's \"message\" is not a string: " + m->dump());
     r.Message = m->get<std::string>();
   }
-  r.Success = *value == 200;
+  r.Success = *value == protocol::kCodeOk;
   if (!r.Success) return r;
-  if (auto d = j.find("data"); d != j.end() && !d->is_null()) {
+  if (auto d = j.find(protocol::kData); d != j.end() && !d->is_null()) {
     if (!d->is_object()) return Failure("the reply's \"data\" is not an object: " + d->dump());
     JsonMap data;
     for (auto it = d->begin(); it != d->end(); ++it) {
@@ -77,6 +67,29 @@ RequestResponse ParseRequestResponse(const std::string& text) {
     r.Data = std::move(data);
   }
   return r;
+}
+
+}  // namespace
+
+RequestResponse ParseRequestResponse(const std::string& text) { return ParseReply(text).Response; }
+
+ParsedReply ParseReply(const std::string& text) {
+  ParsedReply out;
+  // Refused before parsing: "data" members are written out again, one level per call.
+  if (engine::JsonNestsDeeperThan(text)) {
+    out.Response = Failure("the reply nests deeper than " + std::to_string(engine::kMaxJsonNesting) + " levels");
+    return out;
+  }
+  auto j = std::make_shared<json>();
+  try {
+    *j = json::parse(text);
+  } catch (const json::exception& e) {
+    out.Response = Failure(e.what());
+    return out;
+  }
+  out.Document = j;
+  out.Response = ReadEnvelope(*j);
+  return out;
 }
 
 }  // namespace solvane

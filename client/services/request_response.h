@@ -1,8 +1,11 @@
 #pragma once
 // The parsed envelope {"code", "message", "data"} of every backend JSON reply.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace solvane {
 
@@ -27,5 +30,13 @@ struct RequestResponse {
 // string nor null, a "data" that is not an object) gives Success false with the failure's
 // text in Message. "data" is read only when the code is 200.
 RequestResponse ParseRequestResponse(const std::string& text);
+
+// A reply body parsed once: its envelope, and the parsed document for a caller that reads
+// more of it than the envelope says (null when the body is not JSON or nests too deep).
+struct ParsedReply {
+  RequestResponse Response;
+  std::shared_ptr<const nlohmann::json> Document;
+};
+ParsedReply ParseReply(const std::string& text);
 
 }  // namespace solvane

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sys/utsname.h>
 
-#include "client/characters/ui/starter_ui_ctl.h"
 #include "client/core/app_config.h"
 #include "client/core/debug_util.h"
 #include "client/core/resource_manager.h"
@@ -13,6 +12,7 @@
 #include "client/services/user_info_manager.h"
 #include "client/settings/feedback_mail.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/window_openers.h"
 #include "engine/platform/app_info.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/system_url.h"
@@ -121,7 +121,7 @@ void MySettingUICtl::RefreshSelfMessage(const MsgParams&) {
 }
 
 void MySettingUICtl::OnClickEditor() {
-  UiManager::Instance().OpenPopWindow("StarterUi", nullptr, UiArgs{StarterUiCtl::StarterPanel::Name});
+  OpenNameEditor();
 }
 
 void MySettingUICtl::OnClickShare() {

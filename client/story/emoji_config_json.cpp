@@ -1,5 +1,5 @@
 // Reader of "EmojisName".
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/story/emoji_manager.h"
 
 namespace solvane {

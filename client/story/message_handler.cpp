@@ -9,9 +9,9 @@
 #include "client/core/msg_event_center.h"
 #include "client/core/timer_manager.h"
 #include "client/core/util.h"
+#include "client/data/chatting_record_system.h"
 #include "client/data/user_data_manager.h"
 #include "client/services/log_event_manager.h"
-#include "client/story/chatting_record_system.h"
 #include "client/story/message_handler_manager.h"
 #include "client/story/message_manager.h"
 

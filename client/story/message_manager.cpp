@@ -5,7 +5,7 @@
 #include "client/characters/role_manager.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 
 namespace solvane {
 

@@ -1,5 +1,5 @@
 // Reader of story chapters.
-#include "client/characters/json_read.h"
+#include "client/core/json_read.h"
 #include "client/story/message_model.h"
 
 namespace solvane {

@@ -11,6 +11,7 @@
 #include "engine/automation/runner.h"
 #include "engine/core/input.h"
 #include "engine/core/lifecycle.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -125,14 +126,12 @@ bool Application::OpenScript() {
   _startPace = _paceClock;
   _bootStarted = std::chrono::steady_clock::now();
   if (_options.scriptPath.empty()) return true;
-  std::ifstream in(_options.scriptPath);
-  if (!in) {
+  auto scriptText = ReadWholeFile(_options.scriptPath);
+  if (!scriptText) {
     Log::Error("cannot read the script {}", _options.scriptPath);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto parsed = automation::ParseScript(ss.str());
+  auto parsed = automation::ParseScript(*scriptText);
   if (!parsed.script) {
     std::fprintf(stderr, "%s: line %d: %s: %s\n", _options.scriptPath.c_str(), parsed.error->line,
                  parsed.error->source.c_str(), parsed.error->message.c_str());

@@ -129,7 +129,7 @@ std::string AssetPackage::StartedVersion() const {
   if (!state_->initialized) return {};
   if (state_->settings.mode != PackageMode::Remote) return ActiveVersion();
   auto line = ReadFirstLine(state_->locator->CachePath(detail::StartedVersionFile(state_->name)), nullptr);
-  return line && IsValidVersion(*line) ? *line : std::string();
+  return line && IsValidPackageVersion(state_->name, *line) ? *line : std::string();
 }
 
 std::string AssetPackage::CompleteVersion() const {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/assets/package_services.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -11,14 +12,12 @@ namespace engine {
 GameQueryServices::GameQueryServices(std::string manifestPath) : manifestPath_(std::move(manifestPath)) {}
 
 void GameQueryServices::Load() const {
-  std::ifstream in(manifestPath_, std::ios::binary);
-  if (!in) {
+  auto text = ReadWholeFile(manifestPath_);
+  if (!text) {
     Log::Error("built-in file list {} cannot be read; no package file counts as built in", manifestPath_);
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     Log::Error("built-in file list {}: not a JSON object; no package file counts as built in", manifestPath_);
     return;

@@ -41,8 +41,12 @@ std::string StringMember(const nlohmann::json& object, const char* key, const st
 
 std::string ValidateManifest(const PackageManifest& m) {
   if (m.format != PackageManifest::kFormat) return fmt::format("format: {} is not supported (expected {})", m.format, PackageManifest::kFormat);
-  if (!IsPlainFileName(m.package)) return fmt::format("package: '{}' is not a valid package name", m.package);
+  if (!IsValidPackageName(m.package)) return fmt::format("package: '{}' is not a valid package name", m.package);
   if (!IsValidVersion(m.version)) return fmt::format("version: '{}' is not a valid version name", m.version);
+  if (!IsValidPackageVersion(m.package, m.version)) {
+    return fmt::format("version: '{}' makes the manifest name '{}' longer than a file name may be", m.version,
+                       ManifestFileName(m.package, m.version));
+  }
   std::set<std::string> files;
   std::map<std::string, std::string> addresses;  // address -> asset path
   for (size_t i = 0; i < m.bundles.size(); ++i) {

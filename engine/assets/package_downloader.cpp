@@ -8,6 +8,7 @@
 #include "engine/assets/asset_workers.h"
 #include "engine/assets/package_state.h"
 #include "engine/assets/sha256.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/net/http_client.h"
@@ -117,8 +118,7 @@ void DownloadState::AttemptFinished(size_t i, HttpResponse response) {
     } else if (digest && digest->sha256 != bundle.sha256) {
       error = "the received file does not match its SHA-256";
     } else if (digest) {
-      fs::rename(temp, path, ec);
-      if (ec) error = fmt::format("cannot move {} into place: {}", temp, ec.message());
+      ReplaceFile(temp, path, &error);
     }
     if (error.empty()) {
       reader->Remember(path, bundle);

@@ -26,14 +26,24 @@ std::string AddressOf(std::string_view path) {
   return std::string(file.substr(0, dot));
 }
 
-bool IsPlainFileName(std::string_view name) { return PlainWithin(name, 128); }
+bool IsPlainFileName(std::string_view name) { return PlainWithin(name, kMaxPlainNameLength); }
 
-bool IsValidVersion(std::string_view version) { return PlainWithin(version, 64); }
+bool IsValidVersion(std::string_view version) { return PlainWithin(version, kMaxVersionLength); }
+
+bool IsValidPackageName(std::string_view package) {
+  // Its version file "<package>.version" is a plain name too; the manifest's name, which also
+  // depends on the version, is checked with the version (IsValidPackageVersion).
+  return PlainWithin(package, kMaxPlainNameLength - std::string_view(".version").size());
+}
 
 std::string VersionFileName(std::string_view package) { return std::string(package) + ".version"; }
 
 std::string ManifestFileName(std::string_view package, std::string_view version) {
   return std::string(package) + "_" + std::string(version) + ".json";
+}
+
+bool IsValidPackageVersion(std::string_view package, std::string_view version) {
+  return IsPlainFileName(package) && IsValidVersion(version) && IsPlainFileName(ManifestFileName(package, version));
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 //
 // Release and cache files are named "<package>.version" (the newest version's name),
 // "<package>_<version>.json" (that version's manifest) and "<bundle>_<hash>.bundle".
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,24 @@ std::string AddressOf(std::string_view path);
 // cache, which keeps every file a manifest names inside the cache folder.
 bool IsPlainFileName(std::string_view name);
 
+inline constexpr size_t kMaxPlainNameLength = 128;
+inline constexpr size_t kMaxVersionLength = 64;
+
 // A version name: the same characters as a plain file name, at most 64 of them.
 bool IsValidVersion(std::string_view version);
 
+// A package name: a plain file name whose version file "<package>.version" is plain too (at
+// most 120 characters). Whether its manifest's name fits depends on the version as well:
+// IsValidPackageVersion.
+bool IsValidPackageName(std::string_view package);
+
 std::string VersionFileName(std::string_view package);
 std::string ManifestFileName(std::string_view package, std::string_view version);
+
+// A package name and version whose files can be kept: both valid, and the manifest's own
+// file name "<package>_<version>.json" a plain file name too (a 128-character package name
+// with a 64-character version is not). The packer, the manifest check and the app's reading
+// of a version all use this one rule.
+bool IsValidPackageVersion(std::string_view package, std::string_view version);
 
 }  // namespace engine

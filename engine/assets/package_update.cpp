@@ -118,7 +118,7 @@ CachedVersions ReadCache(const BundleLocator& where) {
     if (!fs::exists(recordPath, ec)) return nullptr;
     std::string error;
     auto version = ReadFirstLine(recordPath, &error);
-    if (version && !IsValidVersion(*version)) error = fmt::format("{}: '{}' is not a version name", recordPath, *version);
+    if (version && !IsValidPackageVersion(where.package, *version)) error = fmt::format("{}: '{}' is not a version name", recordPath, *version);
     std::optional<PackageManifest> manifest;
     if (version && error.empty()) {
       manifest = ReadManifestFile(where.package, where.CachePath(ManifestFileName(where.package, *version)), *version, &error);
@@ -182,7 +182,7 @@ Task<PackageStatus> InitializeTask(std::shared_ptr<PackageState> s, PackageSetti
         std::string error;
         auto version = ReadFirstLine(versionPath, &error);
         if (!version) return {nullptr, error};
-        if (!IsValidVersion(*version)) return {nullptr, fmt::format("{}: '{}' is not a version name", versionPath, *version)};
+        if (!IsValidPackageVersion(locator->package, *version)) return {nullptr, fmt::format("{}: '{}' is not a version name", versionPath, *version)};
         std::string manifestPath = (fs::path(locator->builtinFolder) / ManifestFileName(locator->package, *version)).string();
         auto manifest = ReadManifestFile(locator->package, manifestPath, *version, &error);
         if (!manifest) return {nullptr, error};
@@ -231,7 +231,7 @@ Task<VersionStatus> FetchVersionTask(std::shared_ptr<PackageState> s, bool appen
   const char* space = " \t\r\n";
   size_t begin = body.find_first_not_of(space);
   body = begin == std::string::npos ? std::string() : body.substr(begin, body.find_last_not_of(space) - begin + 1);
-  if (!IsValidVersion(body)) co_return FailVersion(*s, fmt::format("version request: '{}' is not a version name", body));
+  if (!IsValidPackageVersion(s->name, body)) co_return FailVersion(*s, fmt::format("version request: '{}' is not a version name", body));
   out.ok = true;
   out.version = body;
   co_return out;
@@ -281,7 +281,7 @@ Task<PackageStatus> FetchManifestTask(std::shared_ptr<PackageState> s, std::stri
     if (version == s->active->manifest.version) co_return PackageStatus{true, {}};
     co_return Fail(*s, fmt::format("version {} is not the built-in version {}", version, s->active->manifest.version));
   }
-  if (!IsValidVersion(version)) co_return Fail(*s, fmt::format("'{}' is not a version name", version));
+  if (!IsValidPackageVersion(s->name, version)) co_return Fail(*s, fmt::format("'{}' is not a version name", version));
 
   auto locator = s->locator;
   std::optional<PackageManifest> manifest;

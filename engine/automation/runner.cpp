@@ -7,6 +7,7 @@
 
 #include "engine/automation/overlap_check.h"
 #include "engine/core/input.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/node.h"
@@ -240,10 +241,8 @@ bool ScenarioRunner::Execute(const Command& c) {
       return true;
 
     case Op::Dump: {
-      std::ofstream out(c.path, std::ios::binary | std::ios::trunc);
-      if (!out) return Fail("cannot write " + c.path);
-      out << _host.DumpTree();
-      if (!out) return Fail("cannot write " + c.path);
+      std::string error;
+      if (!WriteFileAtomically(c.path, _host.DumpTree(), &error)) return Fail(error);
       return true;
     }
 

@@ -38,15 +38,10 @@ bool SyncFolder(const std::string& folder) {
   return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, unsigned mode) {
-  static std::atomic<unsigned> counter{0};
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string temp = fmt::format("{}.tmp-{}-{}", path, getpid(), counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+bool WriteFileDurably(const std::string& tempPath, std::string_view bytes, std::string* error, unsigned mode) {
+  int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
-    if (error) *error = fmt::format("cannot write {}: {}", temp, std::strerror(errno));
+    if (error) *error = fmt::format("cannot write {}: {}", tempPath, std::strerror(errno));
     return false;
   }
   const char* p = bytes.data();
@@ -71,19 +66,37 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     ok = false;
     why = std::strerror(errno);
   }
-  if (ok) {
-    fs::rename(temp, target, ec);
-    if (ec) {
-      ok = false;
-      why = ec.message();
-    }
-  }
   if (!ok) {
-    fs::remove(temp, ec);
+    ::unlink(tempPath.c_str());
+    if (error) *error = fmt::format("cannot write {}: {}", tempPath, why);
+  }
+  return ok;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) {
+    if (error) *error = fmt::format("cannot move {} to {}: {}", from, to, ec.message());
+    fs::remove(from, ec);
+    return false;
+  }
+  fs::path target(to);
+  SyncFolder(target.has_parent_path() ? target.parent_path().string() : std::string("."));
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error, unsigned mode) {
+  static std::atomic<unsigned> counter{0};
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string temp = fmt::format("{}.tmp-{}-{}", path, getpid(), counter++);
+  std::string why;
+  if (!WriteFileDurably(temp, bytes, &why, mode) || !ReplaceFile(temp, path, &why)) {
     if (error) *error = fmt::format("cannot write {}: {}", path, why);
     return false;
   }
-  SyncFolder(target.has_parent_path() ? target.parent_path().string() : std::string("."));
   return true;
 }
 

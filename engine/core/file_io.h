@@ -18,6 +18,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          unsigned mode = 0644);
 
+// The two halves of WriteFileAtomically, for a caller that names its own temporary file or
+// writes it by other means (a download streamed to disk):
+// Writes `bytes` to `tempPath` (replacing it) and flushes it to disk; on failure the file is
+// removed and `error` says why. The folder must exist.
+bool WriteFileDurably(const std::string& tempPath, std::string_view bytes, std::string* error = nullptr,
+                      unsigned mode = 0644);
+// Renames `from` over `to` and flushes the folder, so the new name survives a crash. On
+// failure `from` is removed, `to` is untouched and `error` says why.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+
 // Flushes a folder's entries (a rename or a new file in it) to disk.
 bool SyncFolder(const std::string& folder);
 

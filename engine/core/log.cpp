@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/core/file_io.h"
+
 namespace engine {
 namespace {
 
@@ -42,8 +44,7 @@ const char* LevelName(LogLevel l) {
 void RotateIfLarge(LogState& s) {
   if (!s.file || std::ftell(s.file) < kRotateBytes) return;
   std::fclose(s.file);
-  std::error_code ec;
-  std::filesystem::rename(s.path, s.path + ".1", ec);
+  ReplaceFile(s.path, s.path + ".1");  // the one earlier log is replaced
   s.file = std::fopen(s.path.c_str(), "a");
 }
 

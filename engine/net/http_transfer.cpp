@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/net/http_client.h"
@@ -191,15 +192,9 @@ bool HttpTransfer::CommitDownload(std::string* error) {
     DiscardDownload();
     return false;
   }
-  std::error_code ec;
-  fs::rename(tempPath_, request_.downloadPath, ec);
-  if (ec) {
-    *error = fmt::format("cannot move {} to {}: {}", tempPath_, request_.downloadPath, ec.message());
-    DiscardDownload();
-    return false;
-  }
-  tempPath_.clear();
-  return true;
+  bool moved = ReplaceFile(tempPath_, request_.downloadPath, error);
+  tempPath_.clear();  // moved into place, or removed by ReplaceFile
+  return moved;
 }
 
 void HttpTransfer::DiscardDownload() {

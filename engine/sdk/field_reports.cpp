@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/time.h"
@@ -194,12 +195,9 @@ std::string FieldReports::Truncate(const std::string& text, size_t limit) {
 int FieldReports::SendPendingCrashes(const std::string& crashLogPath) {
   SendWaiting();
   if (crashLogPath.empty() || !Analytics::IsInitialized()) return 0;
-  std::ifstream in(crashLogPath, std::ios::binary);
-  if (!in) return 0;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  in.close();
+  auto read = ReadWholeFile(crashLogPath);
+  if (!read) return 0;
+  const std::string text = std::move(*read);
   CrashLogContents log = ParseCrashLog(text);
   if (log.reportedUpTo > text.size()) log.reportedUpTo = 0;  // a mark of some other log
   size_t markAt = text.size();

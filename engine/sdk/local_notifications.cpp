@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/platform/data_folder.h"
 
 namespace engine {
@@ -81,13 +83,7 @@ FileState Parse(const std::string& text) {
   return out;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::optional<std::string> ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
 void SortByTime(std::vector<LocalNotification>& v) {
   std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.fireTime < b.fireTime; });
@@ -121,8 +117,9 @@ void LocalNotifications::EnsureLoaded() const {
     _permission = state.permission;
   } catch (const std::exception& e) {
     Log::Error("notification schedule {}: unreadable ({}); set aside, starting empty", path, e.what());
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".unreadable", ec);
+    std::string error;
+    if (MoveFileAside(path, ".unreadable", &error).empty()) Log::Error("notification schedule: {}", error);
+    StoreNotices::Add(kDamagedScheduleNotice);
   }
 }
 
@@ -137,18 +134,9 @@ void LocalNotifications::Persist() const {
   ojson scheduled = ojson::array();
   for (const auto& n : _scheduled) scheduled.push_back(ToJson(n));
   j["scheduled"] = std::move(scheduled);
-  const std::string tmp = _path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << j.dump(2, ' ', false, ojson::error_handler_t::replace) << '\n';
-    if (!out) {
-      Log::Error("notification schedule {}: cannot write", tmp);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, _path, ec);
-  if (ec) Log::Error("notification schedule {}: cannot replace ({})", _path, ec.message());
+  std::string error;
+  if (!WriteFileAtomically(_path, j.dump(2, ' ', false, ojson::error_handler_t::replace) + '\n', &error))
+    Log::Error("notification schedule: {}", error);
 }
 
 void LocalNotifications::RegisterChannel(const NotificationChannel& channel) {

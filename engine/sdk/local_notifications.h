@@ -51,6 +51,9 @@ struct NotificationIntent {
 class LocalNotifications {
  public:
   static constexpr const char* kFileName = "notifications.json";
+  // Told to the player (through StoreNotices) when the schedule could not be read.
+  static constexpr const char* kDamagedScheduleNotice =
+      "Your scheduled reminders could not be read, so they were cleared. A copy was kept aside.";
 
   static LocalNotifications& Instance();
 

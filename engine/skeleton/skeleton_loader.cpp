@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -347,19 +348,14 @@ std::shared_ptr<SkeletonData> LoadSkeletonText(std::string_view text, const std:
 }
 
 std::shared_ptr<SkeletonData> LoadSkeletonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log::Error("skeleton {}: cannot open the file", path);
-    return nullptr;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    Log::Error("skeleton {}: cannot read the file", path);
+  std::string error;
+  auto text = ReadWholeFile(path, &error);
+  if (!text) {
+    Log::Error("skeleton {}: {}", path, error);
     return nullptr;
   }
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  return LoadSkeletonText(text.str(), path, dir.empty() ? std::string(".") : dir.string());
+  return LoadSkeletonText(*text, path, dir.empty() ? std::string(".") : dir.string());
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout_json.h"
 
@@ -42,14 +43,12 @@ std::shared_ptr<const LayoutDescription> LayoutLibrary::Load(std::string_view na
     Log::Error("layout '{}': no file for this name", name);
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto text = ReadWholeFile(path);
+  if (!text) {
     Log::Error("layout '{}': cannot read '{}'", name, path);
     return nullptr;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto desc = layout_detail::Parse(text.str(), name);
+  auto desc = layout_detail::Parse(*text, name);
   if (desc) _cache.emplace(std::string(name), desc);  // failures are read again next time
   return desc;
 }

@@ -45,6 +45,8 @@ void PrintAccount(std::ostream& out, const UserRecord& u) {
                      "app_version: {}\ncreated: {}\nlast_login: {}\n",
                      u.device_id, u.uid, u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version,
                      UtcText(u.created), UtcText(u.last_login));
+  out << fmt::format("day_offset_minutes: {}\ninstall_secret: {}\n", u.tz_minutes,
+                     u.secret_hash.empty() ? "none" : u.secret_used ? "required" : "issued, not used yet");
 }
 
 void PrintAccountLine(std::ostream& out, const UserRecord& u) {

@@ -98,6 +98,9 @@ std::unique_ptr<AiComponents> MakeAiComponents(const ServerConfig& config, GemLe
   so.cache_dir = config.SpeechCacheDir();
   so.cache_bytes = config.speech.cache_bytes;
   so.queue_limit = config.speech.queue_limit;
+  so.queue_per_device = config.speech.queue_per_device;
+  so.queue_per_address = config.speech.queue_per_address;
+  so.cache_bytes_per_device = config.speech.cache_bytes_per_device;
   so.espeak_data = config.speech.espeak_data;
   parts->speech = std::make_unique<speech::SpeechService>(std::move(so), parts->metrics);
   return parts;

@@ -27,9 +27,9 @@ struct ChatTurn {
   int formatter = 0;   // the prompt form the app composed (X-Chat-Formatter): 0, 1 or 2
   // A regenerate: the reply texts ("content" as delivered) the new reply replaces; it must
   // differ from each of them.
-  std::vector<std::string> replaced_replies;
-  std::string address;                // the client address
-  std::optional<std::string> secret;  // the install secret the call carried
+  std::vector<std::string> replaced_replies{};
+  std::string address{};                             // the client address
+  std::optional<std::string> secret = std::nullopt;  // the install secret the call carried
 };
 
 // The first structured reply format: {"words", "emotion", "psychological_thoughts",

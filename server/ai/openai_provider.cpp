@@ -45,6 +45,25 @@ const char* RoleName(Role r) {
 
 }  // namespace
 
+std::string RegenerateInstruction(const std::vector<std::string>& replaced) {
+  // The newest few, each cut to a sane length: enough for the model to steer away from them.
+  constexpr size_t kMaxReplies = 5, kMaxBytes = 600;
+  std::string out =
+      "The player asked for a different answer to the same message. Answer it anew, in the same "
+      "format, and do not repeat or closely paraphrase any of these earlier replies:";
+  size_t first = replaced.size() > kMaxReplies ? replaced.size() - kMaxReplies : 0;
+  for (size_t i = first; i < replaced.size(); ++i) {
+    std::string text = replaced[i].substr(0, kMaxBytes);
+    // Never end inside a UTF-8 sequence.
+    while (!text.empty() && text.size() < replaced[i].size() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+      text.pop_back();
+    }
+    if (!text.empty() && text.size() < replaced[i].size() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    out += "\n- " + text;
+  }
+  return out;
+}
+
 std::string RepairInstruction(bool cut_off, int formatter) {
   std::string why = cut_off ? "Your last reply was cut off before it ended."
                             : "Your last reply was not a single JSON object in the required format.";
@@ -97,6 +116,9 @@ void OpenAiProvider::Send(std::shared_ptr<Turn> t) {
       if (pm.wrapped) content = WrapPlayerMessageJson(pm.name, pm.text);
     }
     messages.push_back({RoleName(m.role), std::move(content)});
+  }
+  if (!t->request.replaced_replies.empty()) {
+    messages.push_back({"system", RegenerateInstruction(t->request.replaced_replies)});
   }
   if (t->attempt > 0) messages.push_back({"system", RepairInstruction(t->cut_off, t->request.formatter)});
   const std::string& model = t->request.lite ? settings_.model_lite : settings_.model_pro;

@@ -54,5 +54,8 @@ class OpenAiProvider final : public ChatProvider {
 
 // The instruction added to the conversation when a reply must be asked for again.
 std::string RepairInstruction(bool cut_off, int formatter);
+// The instruction sent with a regenerate: answer anew, unlike the replies it replaces (the
+// newest five, each cut to 600 bytes).
+std::string RegenerateInstruction(const std::vector<std::string>& replaced);
 
 }  // namespace server::ai

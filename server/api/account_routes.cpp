@@ -9,7 +9,7 @@ namespace server {
 
 void AddAccountRoutes(Router& router, ServiceContext& ctx) {
   router.Add({"POST", std::string(protocol::kLoginPath), "login", 0, [&ctx](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 auto parsed = api::ParseLogin(req.body);
                 if (!parsed.value) {
                   reply(ctx.router.Error(400, 400, parsed.error));
@@ -17,7 +17,7 @@ void AddAccountRoutes(Router& router, ServiceContext& ctx) {
                 }
                 std::string device = parsed.value->device_id;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
-                parsed.value->address = req.remote;
+                parsed.value->address = req.remote_key;
                 ctx.ledger.Login(std::move(*parsed.value), [reply, device](LoginOutcome out) {
                   // The address cap on new accounts answers as rate limiting does.
                   int status = out.code == 429 ? 429 : api::HttpStatusFor(out.code);
@@ -26,7 +26,7 @@ void AddAccountRoutes(Router& router, ServiceContext& ctx) {
               }});
 
   router.Add({"PUT", std::string(protocol::kUsersPath), "gem_update", 0, [&ctx](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 auto parsed = api::ParseGemChange(req.body);
                 if (!parsed.value) {
                   reply(ctx.router.Error(400, 400, parsed.error));

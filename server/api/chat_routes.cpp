@@ -56,7 +56,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
   const ai::ChatRequestLimits limits;
   router.Add({"POST", std::string(protocol::kChatPath), "ai_chat", chat_body_limit,
               [&ctx, &ai, limits](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 std::string device = DeviceOf(req, ctx.router, reply);
                 if (device.empty()) return;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
@@ -77,7 +77,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 ai::ChatTurn turn = std::move(*parsed.value);
                 turn.device_id = device;
                 turn.formatter = formatter;
-                turn.address = req.remote;
+                turn.address = req.remote_key;
                 turn.secret = api::SecretOf(req);
                 const Router& router = ctx.router;
                 ai.chat->Handle(std::move(turn), [reply, device, &router](ai::ChatOutcome out) {
@@ -95,7 +95,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
 
   router.Add({"POST", std::string(protocol::kTtsPath), "ai_tts", 0,
               [&ctx, &ai, max_speech_text](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 std::string device = DeviceOf(req, ctx.router, reply);
                 if (device.empty()) return;
                 if (!api::Admit(ctx.per_device, device, ctx.router, reply, device)) return;
@@ -106,8 +106,9 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                 }
                 const Router& router = ctx.router;
                 speech::SpeechService& speech = *ai.speech;
-                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, line = std::move(*parsed.value)](
-                                            ShowOutcome shown) mutable {
+                ctx.ledger.ShowForCall(device, api::SecretOf(req), [reply, device, &router, &speech, remote = req.remote_key,
+                                                                    line = std::move(*parsed.value)](
+                                                                       ShowOutcome shown) mutable {
                   if (!shown.ok()) {
                     int status = shown.code == 404 || shown.code == kCodeBadSecret ? shown.code
                                  : shown.code == 503                                ? 503
@@ -118,7 +119,7 @@ void AddChatRoutes(Router& router, ServiceContext& ctx, ai::AiComponents& ai, si
                                      device));
                     return;
                   }
-                  speech.Speak(std::move(line.text), std::move(line.speaker), line.pitch,
+                  speech.Speak(std::move(line.text), std::move(line.speaker), line.pitch, {device, remote},
                                [reply, device, &router](speech::SpeechOutcome out) {
                                  if (!out.ok) {
                                    reply(WithDevice(router.Error(out.http_status, out.http_status, out.message), device));

@@ -10,7 +10,7 @@ namespace server {
 void AddEventRoutes(Router& router, ServiceContext& ctx) {
   router.Add({"POST", std::string(protocol::kEventsPath), "events", ctx.events_body_limit,
               [&ctx](Request req, Reply reply) {
-                if (!api::Admit(ctx.per_address, req.remote, ctx.router, reply)) return;
+                if (!api::Admit(ctx.per_address, req.remote_key, ctx.router, reply)) return;
                 auto parsed = api::ParseEventBatch(req.body, ctx.max_events_per_batch);
                 if (!parsed.value) {
                   reply(ctx.router.Error(400, 400, parsed.error));

@@ -22,11 +22,21 @@ namespace server {
 
 const char* ServerVersion() { return "1.3.1"; }
 
+namespace {
+
+StoreOptions StoreOptionsOf(const ServerConfig& c) {
+  StoreOptions o;
+  o.pool_size = c.db_pool;
+  o.wal_limit = c.sqlite_wal_limit;
+  return o;
+}
+
+}  // namespace
+
 struct ServerApp::Impl {
   Impl(ServerConfig c, UnixClock clock)
       : config(std::move(c)),
-        store(OpenStore(config.db, config.data_dir,
-                        StoreOptions{config.db_pool, 256, -1})),
+        store(OpenStore(config.db, config.data_dir, StoreOptionsOf(config))),
         ledger(*store, config.economy, clock),
         access_log(config.access_log, config.log_format == "json"),
         per_device(config.rate_limit_device, config.rate_limit_device_burst),
@@ -58,6 +68,9 @@ struct ServerApp::Impl {
       out += "# HELP solvane_http_connections_open Connections open now.\n";
       out += "# TYPE solvane_http_connections_open gauge\n";
       out += fmt::format("solvane_http_connections_open {}\n", http ? http->open_connections() : 0);
+      out += "# HELP solvane_http_connections_refused_total Connections closed at once by the connection caps.\n";
+      out += "# TYPE solvane_http_connections_refused_total counter\n";
+      out += fmt::format("solvane_http_connections_refused_total {}\n", http ? http->refused_connections() : 0);
       ai_parts->metrics.Render(out);
       RenderServiceGauges(out);
       RenderProcessMetrics(out);
@@ -137,6 +150,9 @@ void ServerApp::Start() {
   o.read_timeout = std::chrono::milliseconds(s.config.read_timeout_ms);
   o.idle_timeout = std::chrono::milliseconds(s.config.idle_timeout_ms);
   o.write_timeout = std::chrono::milliseconds(s.config.write_timeout_ms);
+  o.first_request_timeout = std::chrono::milliseconds(s.config.first_request_timeout_ms);
+  o.max_connections = s.config.max_connections;
+  o.max_connections_per_address = s.config.max_connections_per_address;
   o.tls_cert = s.config.tls_cert;
   o.tls_key = s.config.tls_key;
   o.trusted_proxies = s.config.trusted_proxies;

@@ -27,6 +27,9 @@ struct SpeechSettings {
   int64_t cache_bytes = 256ll << 20;
   size_t max_text = 2000;                     // bytes of one line
   size_t queue_limit = 64;
+  size_t queue_per_device = 4;                // lines one device may have waiting
+  size_t queue_per_address = 16;              // lines one client address may have waiting
+  int64_t cache_bytes_per_device = 16ll << 20;  // clip bytes one device may add to the cache a day
   std::string espeak_data;                    // empty: the system's espeak-ng data
 };
 

@@ -25,6 +25,7 @@ struct ServerConfig {
   std::string db;                          // empty = SQLite at DATA/solvane.db
   int threads = 2;                         // network threads
   int db_pool = 4;                         // PostgreSQL connections
+  int64_t sqlite_wal_limit = 64 << 20;     // bytes the SQLite WAL may hold before it restarts
   size_t body_limit = 64 * 1024;           // JSON request bodies
   size_t events_body_limit = 1024 * 1024;  // analytics batches
   size_t max_events_per_batch = 1000;
@@ -33,6 +34,9 @@ struct ServerConfig {
   int idle_timeout_ms = 60'000;
   int write_timeout_ms = 30'000;
   int shutdown_grace_ms = 10'000;
+  int first_request_timeout_ms = 5'000;    // a new connection's first byte
+  int max_connections = 4096;              // in total (kept below the descriptor limit)
+  int max_connections_per_address = 256;   // from one client address (0 = no cap)
   std::string tls_cert;
   std::string tls_key;
   EconomyRules economy;

@@ -57,6 +57,19 @@ std::optional<std::string> CanonicalAddress(std::string_view text) {
   return std::string(buffer);
 }
 
+std::string AddressKey(std::string_view address) {
+  std::array<unsigned char, 16> bytes{};
+  if (!ToBytes(Trim(address), bytes)) return std::string(address);
+  char buffer[INET6_ADDRSTRLEN] = {};
+  if (IsMappedV4(bytes)) {
+    inet_ntop(AF_INET, bytes.data() + 12, buffer, sizeof(buffer));
+    return buffer;
+  }
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  inet_ntop(AF_INET6, bytes.data(), buffer, sizeof(buffer));
+  return std::string(buffer) + "/64";
+}
+
 TrustedProxies TrustedProxies::Parse(std::string_view list) {
   TrustedProxies out;
   while (!list.empty()) {

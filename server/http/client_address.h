@@ -35,4 +35,9 @@ class TrustedProxies {
 // "1.2.3.4", "::1", "::ffff:1.2.3.4" (as 1.2.3.4), or nothing when `text` is no address.
 std::optional<std::string> CanonicalAddress(std::string_view text);
 
+// What per-address limits and caps count: an IPv4 address as it is, an IPv6 address by its
+// /64 network ("2001:db8:1:2::/64"), since one subscriber is handed a whole /64 and could
+// otherwise pick a fresh address for every request. Anything else is returned unchanged.
+std::string AddressKey(std::string_view address);
+
 }  // namespace server

@@ -8,11 +8,15 @@
 
 #include <pthread.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -138,6 +142,11 @@ struct HttpServer::Impl {
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<int> open{0};
+  std::atomic<int64_t> refused{0};
+  // Connections per client address, for the caps.
+  std::mutex counts_mutex;
+  int counted = 0;
+  std::unordered_map<std::string, int> per_address;
   std::mutex connections_mutex;
   std::list<std::weak_ptr<ConnectionState>> connections;
   bool started = false;
@@ -167,8 +176,11 @@ struct HttpServer::Impl {
   asio::awaitable<void> Reject(Stream& stream, const Request& req, std::string why);
   template <class Stream>
   asio::awaitable<void> Serve(Stream& stream, std::string remote, ConnectionState& st);
-  asio::awaitable<void> Connection(tcp::socket socket);
+  asio::awaitable<void> Connection(tcp::socket socket, std::string remote);
   asio::awaitable<void> AcceptLoop();
+  // Counts a new connection from `remote`, or refuses it when a cap is reached.
+  bool Admit(const std::string& remote);
+  void Release(const std::string& remote);
 };
 
 // Answers a request refused before dispatch with HTTP 400 and closes the connection.
@@ -193,13 +205,16 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
   beast::flat_buffer buffer;
   beast::error_code ec;
   const size_t max_body = router.MaxBodyLimit();
-  for (;;) {
+  for (bool first = true;; first = false) {
     // Idle until the first byte of the next request (idle time-out); from then on the whole
     // request must arrive within the read time-out.
     st.idle = true;
     if (stopping.load()) break;
     if (buffer.size() == 0) {
-      beast::get_lowest_layer(stream).expires_after(options.idle_timeout);
+      // A connection that has not sent a byte yet gets a short time: idle connections must not
+      // pile up to the descriptor limit.
+      beast::get_lowest_layer(stream).expires_after(
+          first ? std::min(options.first_request_timeout, options.idle_timeout) : options.idle_timeout);
       size_t n = co_await stream.async_read_some(buffer.prepare(4096),
                                                  asio::redirect_error(asio::use_awaitable, ec));
       if (ec) break;
@@ -234,6 +249,11 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       }
       break;
     }
+    // HTTP/1.1 requires Host (RFC 9112 3.2): a request without one is answered 400.
+    if (parser.get().version() >= 11 && parser.get().find(http::field::host) == parser.get().end()) {
+      co_await Reject(stream, req, "malformed request: HTTP/1.1 without a Host header");
+      break;
+    }
     const size_t limit = router.BodyLimit(req.method, req.path);
     if (parser.content_length() && *parser.content_length() > limit) {
       std::string why = fmt::format("request body larger than {} bytes", limit);
@@ -265,6 +285,7 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
       }
       req.remote = trusted.ClientOf(remote, forwarded);
     }
+    req.remote_key = AddressKey(req.remote);
 
     beast::get_lowest_layer(stream).expires_never();
     Response res = co_await DispatchAsync(router, std::move(req));
@@ -275,13 +296,33 @@ asio::awaitable<void> HttpServer::Impl::Serve(Stream& stream, std::string remote
   }
 }
 
-asio::awaitable<void> HttpServer::Impl::Connection(tcp::socket socket) {
+bool HttpServer::Impl::Admit(const std::string& remote) {
+  std::lock_guard lock(counts_mutex);
+  int& mine = per_address[AddressKey(remote)];
+  bool over = (options.max_connections > 0 && counted >= options.max_connections) ||
+              (options.max_connections_per_address > 0 && mine >= options.max_connections_per_address);
+  if (over) {
+    if (mine == 0) per_address.erase(AddressKey(remote));
+    return false;
+  }
+  ++mine;
+  ++counted;
+  return true;
+}
+
+void HttpServer::Impl::Release(const std::string& remote) {
+  std::lock_guard lock(counts_mutex);
+  auto it = per_address.find(AddressKey(remote));
+  if (it != per_address.end() && --it->second <= 0) per_address.erase(it);
+  --counted;
+}
+
+asio::awaitable<void> HttpServer::Impl::Connection(tcp::socket socket, std::string remote) {
   open.fetch_add(1);
   auto st = std::make_shared<ConnectionState>();
   st->executor = socket.get_executor();
   auto registration = Register(st);
   beast::error_code ec;
-  std::string remote = socket.remote_endpoint(ec).address().to_string();
   socket.set_option(tcp::no_delay(true), ec);
   if (std::shared_ptr<asio::ssl::context> tls = CurrentTls()) {
     beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
@@ -303,24 +344,44 @@ asio::awaitable<void> HttpServer::Impl::Connection(tcp::socket socket) {
     st->cancel = nullptr;
   }
   Unregister(registration);
+  Release(remote);
   open.fetch_sub(1);
 }
 
 asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
+  // Accept failures (out of descriptors and the like) back off from 10 ms to 1 s while they
+  // last, and are logged once a minute at most, with their count, instead of once each.
+  auto backoff = std::chrono::milliseconds(0);
+  int64_t failures = 0;
+  auto next_log = std::chrono::steady_clock::time_point{};
   for (;;) {
     beast::error_code ec;
     tcp::socket socket = co_await acceptor.async_accept(asio::make_strand(ioc),
                                                         asio::redirect_error(asio::use_awaitable, ec));
     if (stopping.load() || ec == asio::error::operation_aborted) co_return;
     if (ec) {
-      // Out of descriptors and the like: wait a little instead of spinning.
-      engine::Log::Warning("accept failed: {}", ec.message());
-      asio::steady_timer pause(ioc, std::chrono::milliseconds(50));
+      ++failures;
+      auto now = std::chrono::steady_clock::now();
+      if (now >= next_log) {
+        engine::Log::Warning("accept failed: {} ({} time(s) since the last report); backing off", ec.message(), failures);
+        failures = 0;
+        next_log = now + std::chrono::minutes(1);
+      }
+      backoff = std::clamp(backoff * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+      asio::steady_timer pause(ioc, backoff);
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
+    backoff = std::chrono::milliseconds(0);
+    std::string remote = socket.remote_endpoint(ec).address().to_string();
+    if (ec || !Admit(remote)) {
+      // Over a cap: closed at once, so a flood holds no descriptor and others keep being served.
+      refused.fetch_add(1);
+      socket.close(ec);
+      continue;
+    }
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, Connection(std::move(socket)), asio::detached);
+    asio::co_spawn(executor, Connection(std::move(socket), std::move(remote)), asio::detached);
   }
 }
 
@@ -355,6 +416,15 @@ void HttpServer::Start() {
       throw std::runtime_error("tls: both tls_cert and tls_key must be set");
     }
     s.ssl = LoadTls(o.tls_cert, o.tls_key);
+  }
+  // The total cap stays below the descriptor limit, with room for files, the database and
+  // model-server connections, so the cap (not the limit) is what a flood runs into.
+  if (rlimit nofile{}; getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur != RLIM_INFINITY) {
+    int usable = std::max<int>(16, static_cast<int>(nofile.rlim_cur) - 128);
+    if (s.options.max_connections <= 0 || s.options.max_connections > usable) {
+      engine::Log::Info("connections: at most {} (the descriptor limit is {})", usable, nofile.rlim_cur);
+      s.options.max_connections = usable;
+    }
   }
   beast::error_code ec;
   tcp::resolver resolver(s.ioc);
@@ -425,6 +495,7 @@ void HttpServer::ReloadTls() {
   s.ssl = std::move(fresh);
 }
 int HttpServer::open_connections() const { return impl_->open.load(); }
+int64_t HttpServer::refused_connections() const { return impl_->refused.load(); }
 
 void HttpServer::Post(std::function<void()> task) { asio::post(impl_->ioc, std::move(task)); }
 

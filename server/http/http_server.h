@@ -24,6 +24,9 @@ struct HttpServerOptions {
   std::chrono::milliseconds read_timeout{10'000};        // header and body of one request
   std::chrono::milliseconds idle_timeout{60'000};        // between keep-alive requests
   std::chrono::milliseconds write_timeout{30'000};
+  std::chrono::milliseconds first_request_timeout{5'000};  // a new connection's first byte
+  int max_connections = 4096;                            // in total (0 = no cap); beyond, closed at once
+  int max_connections_per_address = 256;                 // from one client address (0 = no cap)
   size_t header_limit = 16 * 1024;
   std::string tls_cert;                                  // PEM chain; TLS when cert and key are set
   std::string tls_key;                                   // PEM private key
@@ -57,6 +60,8 @@ class HttpServer {
   // "http://HOST:PORT" or "https://HOST:PORT".
   std::string BaseUrl() const;
   int open_connections() const;
+  // Connections closed at once because a cap was reached (since start).
+  int64_t refused_connections() const;
   // Runs `task` on one of the network threads (dropped once the server has stopped).
   void Post(std::function<void()> task);
   // The network threads' context, for clients that share these threads (the AI model-server

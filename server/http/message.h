@@ -17,6 +17,7 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string remote;   // client address, without the port
+  std::string remote_key;  // what per-address limits count (AddressKey of remote)
 
   // The first header of that name (case-insensitive), or empty.
   std::string_view Header(std::string_view name) const;

@@ -71,9 +71,9 @@ constexpr const char* kUnknownDevice = "unknown device: the device has not logge
 int64_t UtcDay(int64_t now) { return LocalDay(now, 0); }
 
 // Whether a call may act on the account. An account whose secret a call has used needs it on
-// every call; before that (the app may never have received it, or may be an older app) any
-// call is accepted, and one carrying the right secret marks it used (u.secret_used; the caller
-// writes the user when it writes anything).
+// every call; before that (the login reply that carried it may have been lost, or the app is
+// an older one that ignores it) any call is accepted, and one carrying the right secret marks
+// it used (u.secret_used; the caller writes the user when it writes anything).
 bool SecretAccepted(UserRecord& u, const std::optional<std::string>& secret) {
   if (u.secret_hash.empty()) return true;
   bool matches = secret && InstallSecretMatches(*secret, u.secret_hash);
@@ -211,12 +211,6 @@ void GemLedger::Login(LoginInput in, Callback<LoginOutcome> done) {
       if (!in.app_id.empty()) u->app_id = in.app_id;
       if (!in.app_version.empty()) u->app_version = in.app_version;
       u->last_login = now;
-      // A secret no call has used yet may never have reached the app (a lost reply): issue a
-      // fresh one. Once used, it is never sent again.
-      if (!u->secret_hash.empty() && !u->secret_used) {
-        out.install_secret = NewInstallSecret();
-        u->secret_hash = HashInstallSecret(out.install_secret);
-      }
       t.UpdateUser(*u);
     }
     out.account = StateOf(t, *u, now);
@@ -526,7 +520,11 @@ void GemLedger::Erase(std::string device_id, Callback<EraseOutcome> done) {
 }
 
 void GemLedger::PurgeEvents(int64_t before, Callback<PurgeOutcome> done) {
-  auto work = [before](Txn& t, PurgeOutcome& out) { out.events = t.PurgeEventsBefore(before); };
+  auto work = [this, before](Txn& t, PurgeOutcome& out) {
+    out.events = t.PurgeEventsBefore(before);
+    // The per-address counters only matter for today (and yesterday, for a day just turned).
+    out.address_days = t.PurgeAddressDaysBefore(UtcDay(clock_()) - 1);
+  };
   Run<PurgeOutcome>(std::move(work), std::move(done));
 }
 

@@ -79,17 +79,17 @@ struct LoginInput {
   std::string ta_id;
   int64_t claimed_gem = 0;     // the app's local balance; recorded nowhere, never trusted
   int tz_offset = 0;            // whole hours (the standard offset, as older apps send it)
-  std::optional<int> tz_minutes;  // the current offset in minutes, summer time included
+  std::optional<int> tz_minutes = std::nullopt;  // the current offset in minutes, summer time included
   std::string app_id;
   std::string app_version;
-  std::string address;         // the client address (empty: not counted)
+  std::string address{};       // the client address (empty: not counted)
 };
 
 struct LoginOutcome : Status {
   AccountState account;
   bool created = false;
   bool welcomed = false;       // a new account given the welcome balance
-  std::string install_secret;  // issued to a new account (and until the secret is first used)
+  std::string install_secret;  // issued to a new account, once
 };
 
 struct GemChangeInput {
@@ -97,15 +97,15 @@ struct GemChangeInput {
   int64_t delta = 0;
   int update_type = 0;         // 0 none, 1 daily reward, 2 advert
   std::string report_id;       // empty = none
-  std::optional<std::string> secret;  // the install secret the call carried
+  std::optional<std::string> secret = std::nullopt;  // the install secret the call carried
 };
 
 // One AI reply to reserve.
 struct ChatCall {
   std::string device_id;
   bool lite = false;
-  std::string address;                // the client address (empty: not counted)
-  std::optional<std::string> secret;  // the install secret the call carried
+  std::string address{};                            // the client address (empty: not counted)
+  std::optional<std::string> secret = std::nullopt;  // the install secret the call carried
 };
 
 struct HoldOutcome : Status {
@@ -165,7 +165,8 @@ struct EraseOutcome : Status {
 };
 
 struct PurgeOutcome : Status {
-  int64_t events = 0;  // analytics events deleted
+  int64_t events = 0;        // analytics events deleted
+  int64_t address_days = 0;  // per-address day counters of past days deleted
 };
 
 template <typename T>
@@ -210,7 +211,8 @@ class GemLedger {
   // it logs in again it gets a new, empty account and no second welcome. 404 when nothing was
   // kept of the device.
   void Erase(std::string device_id, Callback<EraseOutcome> done);
-  // Deletes the analytics events received before `before` (unix seconds).
+  // Deletes the analytics events received before `before` (unix seconds), and the per-address
+  // counters of days before yesterday (UTC).
   void PurgeEvents(int64_t before, Callback<PurgeOutcome> done);
 
   // Where outcome callbacks run: by default on the storage thread right after the commit; the

@@ -14,7 +14,7 @@ EventRetention::EventRetention(GemLedger& ledger, int days, UnixClock clock, std
 EventRetention::~EventRetention() { Stop(); }
 
 void EventRetention::Start() {
-  if (days_ <= 0 || thread_.joinable()) return;
+  if (thread_.joinable()) return;
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "retention");
     for (;;) {
@@ -35,10 +35,12 @@ void EventRetention::Stop() {
 }
 
 int64_t EventRetention::RunOnce() {
-  if (days_ <= 0) return 0;
   std::promise<PurgeOutcome> promise;
   auto future = promise.get_future();
-  ledger_.PurgeEvents(clock_() - int64_t{days_} * 86'400, [&promise](PurgeOutcome o) { promise.set_value(std::move(o)); });
+  // With no retention set events stay (nothing was received before the epoch); the per-address
+  // counters of past days go either way.
+  const int64_t before = days_ > 0 ? clock_() - int64_t{days_} * 86'400 : 0;
+  ledger_.PurgeEvents(before, [&promise](PurgeOutcome o) { promise.set_value(std::move(o)); });
   PurgeOutcome o = future.get();
   if (!o.ok()) {
     engine::Log::Warning("retention: purging analytics events failed: {}", o.message);

@@ -1,6 +1,7 @@
 #pragma once
-// Retention of analytics events: a background thread deletes the events received more than
-// `days` ago, once at start and then every `interval`. Zero days keeps them forever.
+// Retention: a background thread deletes the analytics events received more than `days` ago
+// (zero days keeps them forever) and the per-address counters of past days, once at start and
+// then every `interval`.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

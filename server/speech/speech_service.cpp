@@ -40,7 +40,8 @@ std::optional<std::string> SpeechService::VoiceFor(const std::string& speaker) c
   return std::nullopt;
 }
 
-void SpeechService::Speak(std::string text, std::string speaker, int pitch, std::function<void(SpeechOutcome)> done) {
+void SpeechService::Speak(std::string text, std::string speaker, int pitch, Requester who,
+                          std::function<void(SpeechOutcome)> done) {
   std::optional<std::string> voice = VoiceFor(speaker);
   if (!voice) {
     metrics_.SpeechRequest("error");
@@ -75,11 +76,62 @@ void SpeechService::Speak(std::string text, std::string speaker, int pitch, std:
       done(Refused(503, "speech is busy right now; please try again"));
       return;
     }
+    size_t& mine = per_device_[who.device];
+    size_t& from_address = per_address_[who.address];
+    if ((options_.queue_per_device > 0 && mine >= options_.queue_per_device) ||
+        (options_.queue_per_address > 0 && from_address >= options_.queue_per_address)) {
+      if (mine == 0) per_device_.erase(who.device);
+      if (from_address == 0) per_address_.erase(who.address);
+      lock.unlock();
+      metrics_.SpeechRequest("busy");
+      done(Refused(429, "too many lines are waiting to be spoken for you; please wait for them"));
+      return;
+    }
+    ++mine;
+    ++from_address;
     waiting_[key].push_back(std::move(done));
     ++queued_;
+    std::deque<Job>& queue = pending_[who.device];
+    if (queue.empty()) turns_.push_back(who.device);
+    queue.push_back(Job{key, std::move(text), *voice, pitch, who});
   }
-  Job job{key, std::move(text), *voice, pitch};
-  thread_->Post([this, job = std::move(job)](SpeechSynth* synth) { Work(job, synth); });
+  // One task per line; each speaks whichever line's turn it is when it runs.
+  thread_->Post([this](SpeechSynth* synth) {
+    Job job;
+    {
+      std::lock_guard lock(mu_);
+      job = NextJob();
+    }
+    Work(job, synth);
+  });
+}
+
+SpeechService::Job SpeechService::NextJob() {
+  std::string device = std::move(turns_.front());
+  turns_.pop_front();
+  auto it = pending_.find(device);
+  Job job = std::move(it->second.front());
+  it->second.pop_front();
+  if (it->second.empty()) {
+    pending_.erase(it);
+  } else {
+    turns_.push_back(device);  // its next line waits for everyone else's turn
+  }
+  return job;
+}
+
+bool SpeechService::MayCache(const std::string& device, int64_t bytes) {
+  if (options_.cache_bytes_per_device <= 0) return true;
+  int64_t day = std::chrono::duration_cast<std::chrono::hours>(std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+  std::lock_guard lock(mu_);
+  if (day != cache_day_) {
+    cached_today_.clear();
+    cache_day_ = day;
+  }
+  int64_t& used = cached_today_[device];
+  if (used + bytes > options_.cache_bytes_per_device) return false;
+  used += bytes;
+  return true;
 }
 
 void SpeechService::Work(const Job& job, SpeechSynth* synth) {
@@ -106,8 +158,10 @@ void SpeechService::Work(const Job& job, SpeechSynth* synth) {
       out = Refused(500, "the line could not be encoded");
     } else {
       metrics_.SpeechSynthesis(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      cache_->Put(job.key, mp3);
-      metrics_.SpeechCacheBytes(cache_->bytes());
+      if (MayCache(job.who.device, static_cast<int64_t>(mp3.size()))) {
+        cache_->Put(job.key, mp3);
+        metrics_.SpeechCacheBytes(cache_->bytes());
+      }
       out.ok = true;
       out.mp3 = std::move(mp3);
     }
@@ -129,6 +183,8 @@ void SpeechService::Work(const Job& job, SpeechSynth* synth) {
   }
   // Notified under the lock: once Stop sees 0 it may destroy this service.
   std::lock_guard lock(mu_);
+  if (auto d = per_device_.find(job.who.device); d != per_device_.end() && --d->second == 0) per_device_.erase(d);
+  if (auto a = per_address_.find(job.who.address); a != per_address_.end() && --a->second == 0) per_address_.erase(a);
   --queued_;
   idle_.notify_all();
 }

@@ -312,6 +312,9 @@ class PgTxn final : public Txn {
   bool WasErased(std::string_view id_hash) override {
     return PQntuples(RunSql("SELECT 1 FROM erased_devices WHERE id_hash = $1", {id_hash}).get()) > 0;
   }
+  int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    return Count(RunSql("DELETE FROM address_days WHERE utc_day < $1", {utc_day}));
+  }
   int64_t PurgeEventsBefore(int64_t before) override {
     int64_t purged = Count(RunSql("DELETE FROM events WHERE received < $1", {before}));
     RunSql("DELETE FROM event_batches WHERE received < $1", {before});

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -375,6 +376,10 @@ class SqliteTxn final : public Txn {
     Stmt s(db_, "SELECT 1 FROM erased_devices WHERE id_hash = ?");
     return Exists(s.Bind(id_hash));
   }
+  int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    Stmt(db_, "DELETE FROM address_days WHERE utc_day < ?").Bind(utc_day).Run();
+    return sqlite3_changes(db_);
+  }
   int64_t PurgeEventsBefore(int64_t before) override {
     Stmt(db_, "DELETE FROM events WHERE received < ?").Bind(before).Run();
     int64_t purged = sqlite3_changes(db_);
@@ -488,7 +493,9 @@ constexpr auto kGatherDelay = std::chrono::microseconds(200);
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::string path, const StoreOptions& options)
-      : path_(std::move(path)), max_batch_(std::max(1, options.max_batch)) {
+      : path_(std::move(path)),
+        max_batch_(std::max(1, options.max_batch)),
+        wal_limit_(std::max<int64_t>(options.wal_limit, 64 * 1024)) {
     std::error_code ec;
     if (!options.create && !std::filesystem::is_regular_file(path_, ec)) {
       throw StoreError(fmt::format("sqlite: no database at {} (check --data or --db)", path_));
@@ -504,13 +511,19 @@ class SqliteStore final : public Store {
       Exec(db_, "PRAGMA cache_size=-65536");
       // Checkpoints run on their own thread (below), never inside a commit of the writer.
       Exec(db_, "PRAGMA wal_autocheckpoint=0");
-      Exec(db_, "PRAGMA journal_size_limit=67108864");
+      // When the log restarts it is cut back to its bound.
+      Exec(db_, fmt::format("PRAGMA journal_size_limit={}", wal_limit_));
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
       version_ = Migrate(db_, path_, target);
       control_ = std::make_unique<TxnControl>(db_);
       if (version_ == LatestSchemaVersion()) txn_ = std::make_unique<SqliteTxn>(db_);
       checkpoint_db_ = OpenConnection(path_, CoalescingWalVfs());
       Exec(checkpoint_db_, "PRAGMA synchronous=FULL");
+      {
+        Stmt page(checkpoint_db_, "PRAGMA page_size");
+        frame_bytes_ = (page.Step() ? page.Int(0) : 4096) + 24;  // a WAL frame: page and header
+        page.Reset();
+      }
       OpenWalForSync();
     } catch (...) {
       txn_.reset();
@@ -619,9 +632,20 @@ class SqliteStore final : public Store {
           queue_.pop_front();
         }
       }
+      {
+        // A restarting checkpoint waiting for the write lock goes first (see CheckpointLoop).
+        std::unique_lock gate(gate_mutex_);
+        gate_cv_.wait(gate, [&] { return !restart_pending_; });
+        writer_in_batch_ = true;
+      }
       writing_.store(true);
       RunBatch(batch);
       writing_.store(false);
+      {
+        std::lock_guard gate(gate_mutex_);
+        writer_in_batch_ = false;
+      }
+      gate_cv_.notify_all();
       last_batch = batch.size();
       {
         std::lock_guard lock(sync_mutex_);
@@ -713,8 +737,17 @@ class SqliteStore final : public Store {
     }
   }
 
-  // Copies committed WAL frames into the database in the background (PASSIVE: never blocks the
-  // writer), so commits only append to the WAL. Wakes after commits, at most every 50 ms.
+  // Copies committed WAL frames into the database in the background, so commits only append
+  // to the WAL. PASSIVE checkpoints never block the writer, but under steady load they never
+  // catch up with it either, and the WAL only starts again from its beginning once it was
+  // copied whole. So when the WAL holds more than its bound, the passive pass (which copied
+  // nearly everything) is followed by a RESTART checkpoint: the writer is held between two
+  // batches (SQLite's busy waiting alone would starve the checkpoint, as the writer takes the
+  // lock again at once), the few frames left are copied, and the next commit starts the WAL
+  // again (cut back to the bound by journal_size_limit). The writer waits only for that
+  // remainder; a reader in another process that keeps the WAL busy longer than 100 ms only
+  // postpones the restart to the next round.
+  // Wakes after commits, at most every 50 ms.
   void CheckpointLoop() {
     std::unique_lock lock(checkpoint_mutex_);
     while (!stop_checkpoints_) {
@@ -727,6 +760,27 @@ class SqliteStore final : public Store {
       if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         engine::Log::Warning("sqlite {}: checkpoint failed: {}", path_, sqlite3_errmsg(checkpoint_db_));
       }
+      if (rc == SQLITE_OK && int64_t{log_frames} * frame_bytes_ > wal_limit_) {
+        {
+          std::unique_lock gate(gate_mutex_);
+          restart_pending_ = true;
+          gate_cv_.wait(gate, [&] { return !writer_in_batch_; });
+        }
+        sqlite3_busy_timeout(checkpoint_db_, 100);
+        rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_RESTART, &log_frames,
+                                       &done_frames);
+        sqlite3_busy_timeout(checkpoint_db_, 10000);
+        {
+          std::lock_guard gate(gate_mutex_);
+          restart_pending_ = false;
+        }
+        gate_cv_.notify_all();
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+          engine::Log::Warning("sqlite {}: restarting checkpoint failed: {}", path_,
+                               sqlite3_errmsg(checkpoint_db_));
+        }
+        restarts_.fetch_add(rc == SQLITE_OK ? 1 : 0, std::memory_order_relaxed);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       lock.lock();
     }
@@ -734,6 +788,15 @@ class SqliteStore final : public Store {
 
   std::string path_;
   int max_batch_;
+  int64_t wal_limit_;
+  int64_t frame_bytes_ = 4096 + 24;
+  // The writer and a restarting checkpoint take turns: the writer marks its batches, the
+  // checkpointer asks for the next gap between them.
+  std::mutex gate_mutex_;
+  std::condition_variable gate_cv_;
+  bool writer_in_batch_ = false;
+  bool restart_pending_ = false;
+  std::atomic<int64_t> restarts_{0};
   sqlite3* db_ = nullptr;
   sqlite3* checkpoint_db_ = nullptr;
   int version_ = 0;

@@ -33,7 +33,7 @@ struct UserRecord {
   int tz_minutes = 0;        // the offset local days are counted with, minutes east of UTC
   int64_t tz_changed = 0;    // unix seconds tz_minutes last moved (0: never)
   std::string secret_hash;   // hex SHA-256 of the install secret; empty: never issued
-  bool secret_used = false;  // a call came with the secret (until then each login issues a new one)
+  bool secret_used = false;  // a call came with the secret: from then on it is required
   int64_t reward_day = 0;    // the newest local day a reward counted on; days never go back past it
   std::string app_id;
   std::string app_version;
@@ -165,12 +165,15 @@ class Txn {
   // Deletes the analytics events and batch records received before `before` (unix seconds);
   // returns the events deleted.
   virtual int64_t PurgeEventsBefore(int64_t before) = 0;
+  // Deletes the per-address counters of UTC days before `utc_day`; returns the rows deleted.
+  virtual int64_t PurgeAddressDaysBefore(int64_t utc_day) = 0;
 };
 
 struct StoreOptions {
   int pool_size = 4;          // PostgreSQL connections (one storage thread each)
   int max_batch = 256;        // SQLite: most works sharing one commit
   int migrate_to = -1;        // schema version to migrate to; -1 = the newest (tests use older)
+  int64_t wal_limit = 64 << 20;  // SQLite: bytes the WAL may hold before it is made to restart
   bool create = true;         // false: refuse a missing SQLite file or a PostgreSQL database
                               // without the schema, instead of making them (the admin tool)
 };

@@ -37,35 +37,34 @@ int64_t Balance(TestServer& server, const std::string& device) {
   return Sync<server::ShowOutcome>([&](auto done) { server.app().ledger().Show(device, done); }).account.user.gem;
 }
 
-TEST(InstallSecret, IssuedAtFirstLoginStoredHashedAndRequiredOnceUsed) {
+TEST(InstallSecret, IssuedOnceAtFirstLoginStoredHashedAndRequiredOnceUsed) {
   TestServer server(WithShippedVoices());
   auto client = server.Client();
   auto first = ParseJson(client->Post("/api/v1/users/login", LoginBody("dev-sec")).body);
   std::string secret = first["data"].value("install_secret", "");
   ASSERT_TRUE(std::regex_match(secret, std::regex("[0-9a-f]{64}"))) << first.dump();
 
-  // Until a call uses it, a login issues a fresh one (the first reply may have been lost).
   auto second = ParseJson(client->Post("/api/v1/users/login", LoginBody("dev-sec")).body);
-  std::string newest = second["data"].value("install_secret", "");
-  ASSERT_FALSE(newest.empty());
-  EXPECT_NE(newest, secret);
+  EXPECT_FALSE(second["data"].contains("install_secret")) << "sent once";
   server::UserRecord stored;
   server.app().store().ExecuteSync([&](server::Txn& t) { stored = *t.FindUser("dev-sec"); });
-  EXPECT_EQ(stored.secret_hash, server::HashInstallSecret(newest)) << "kept as its hash only";
-  EXPECT_EQ(stored.secret_hash.find(newest), std::string::npos);
+  EXPECT_EQ(stored.secret_hash, server::HashInstallSecret(secret)) << "kept as its hash only";
+  EXPECT_EQ(stored.secret_hash.find(secret), std::string::npos);
 
+  // Until a call carries it, the id alone still works (the reply may have been lost).
+  EXPECT_EQ(ParseJson(client->Put("/api/v1/users", GemBody("dev-sec", -1)).body)["code"], 200);
   // The first call with it; from then on it is required.
-  auto used = ParseJson(PutGem(*client, GemBody("dev-sec", -1), newest).body);
+  auto used = ParseJson(PutGem(*client, GemBody("dev-sec", -1), secret).body);
   EXPECT_EQ(used["code"], 200) << used.dump();
-  auto third = ParseJson(client->Post("/api/v1/users/login", LoginBody("dev-sec")).body);
-  EXPECT_FALSE(third["data"].contains("install_secret")) << "never sent again once used";
 
   struct Attempt {
     const char* label;
     std::string secret;
   };
-  for (const Attempt& a : {Attempt{"no secret", ""}, Attempt{"an older secret", secret},
-                           Attempt{"another secret", std::string(64, 'a')}}) {
+  std::string upper = secret;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (const Attempt& a : {Attempt{"no secret", ""}, Attempt{"another secret", std::string(64, 'a')},
+                           Attempt{"the secret in upper case", upper}}) {
     SCOPED_TRACE(a.label);
     HttpResult gem = PutGem(*client, GemBody("dev-sec", -5), a.secret);
     EXPECT_EQ(gem.status, 200);
@@ -78,10 +77,10 @@ TEST(InstallSecret, IssuedAtFirstLoginStoredHashedAndRequiredOnceUsed) {
                                      speech_headers);
     EXPECT_EQ(speech.status, 401);
   }
-  EXPECT_EQ(Balance(server, "dev-sec"), 19) << "nothing moved without the secret";
-  HttpResult chat = ChatWith(*client, "dev-sec", ChatOf("hello"), newest);
+  EXPECT_EQ(Balance(server, "dev-sec"), 18) << "nothing moved without the secret";
+  HttpResult chat = ChatWith(*client, "dev-sec", ChatOf("hello"), secret);
   EXPECT_EQ(chat.status, 200) << chat.body;
-  EXPECT_EQ(Balance(server, "dev-sec"), 18);
+  EXPECT_EQ(Balance(server, "dev-sec"), 17);
 }
 
 TEST(InstallSecret, AccountsThatNeverGotOneKeepWorkingWithTheIdAlone) {

@@ -113,6 +113,24 @@ TEST_P(Lifecycle, RetentionPurgesOnlyEventsPastTheirTime) {
   EXPECT_EQ(Sync<server::EventsOutcome>([&](auto d) { ledger.ReadEvents("dev-new", 10, d); }).events.size(), 1u);
 }
 
+TEST_P(Lifecycle, PerAddressCountersOfPastDaysArePurged) {
+  auto store = Open();
+  FakeClock clock;
+  GemLedger ledger(*store, {}, clock.AsClock());
+  const int64_t today = clock.now() / 86'400;
+  store->ExecuteSync([&](server::Txn& t) {
+    for (int64_t day : {today - 3, today - 2, today - 1, today}) t.AddToAddressDay("203.0.113.9", day, {1, 1, 0});
+  });
+  auto purged = Sync<server::PurgeOutcome>([&](auto d) { ledger.PurgeEvents(0, d); });
+  EXPECT_EQ(purged.address_days, 2);
+  store->ExecuteSync([&](server::Txn& t) {
+    // Yesterday and today keep their counts (adding nothing reads them back).
+    EXPECT_EQ(t.AddToAddressDay("203.0.113.9", today - 1, {0, 0, 0}).accounts, 1);
+    EXPECT_EQ(t.AddToAddressDay("203.0.113.9", today, {0, 0, 0}).accounts, 1);
+    EXPECT_EQ(t.AddToAddressDay("203.0.113.9", today - 2, {0, 0, 0}).accounts, 0);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Lifecycle, testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 TEST(Lifecycle, TheServerPurgesEventsPastTheConfiguredDays) {

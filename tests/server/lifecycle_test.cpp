@@ -124,3 +124,83 @@ TEST(Shutdown, RequestsInFlightFinishAndNewConnectionsAreRefused) {
 
 }  // namespace
 }  // namespace server_test
+
+namespace server_test {
+namespace {
+
+// A connection from `source` (a loopback address) to the server.
+int ConnectFrom(const char* source, int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The status line a GET /healthz from `source` is answered with ("" when none came).
+std::string HealthFrom(const char* source, int port) {
+  int fd = ConnectFrom(source, port);
+  if (fd < 0) return "";
+  const std::string req = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[512];
+  pollfd p{fd, POLLIN, 0};
+  while (got.find("\r\n") == std::string::npos && poll(&p, 1, 2000) > 0) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return got.substr(0, got.find("\r\n"));
+}
+
+TEST(ConnectionCaps, AFloodOfSilentConnectionsIsHeldWhileOthersAreServed) {
+  struct Case {
+    const char* label;
+    int total, per_address;
+  };
+  for (const Case& c : {Case{"per address", 0, 10}, Case{"in total", 10, 0}}) {
+    SCOPED_TRACE(c.label);
+    TestServer server([&](server::ServerConfig& cfg) {
+      cfg.max_connections = c.total > 0 ? c.total : 100'000;
+      cfg.max_connections_per_address = c.per_address;
+      cfg.first_request_timeout_ms = 400;
+    });
+    int port = server.app().port();
+    std::vector<int> flood;
+    for (int i = 0; i < 40; ++i) flood.push_back(ConnectFrom("127.0.0.1", port));
+    // Beyond the cap the connections are closed at once; the others are served meanwhile.
+    int closed_at_once = 0;
+    for (int fd : flood) closed_at_once += ClosedWithin(fd, std::chrono::milliseconds(150), false);
+    EXPECT_GE(closed_at_once, 29) << "40 silent connections, a cap of 10";
+    if (c.per_address > 0) {
+      EXPECT_EQ(HealthFrom("127.0.0.2", port), "HTTP/1.1 200 OK") << "another address is served";
+    }
+    // The connections that were let in but never sent a byte go after the first-request time.
+    auto start = Clock::now();
+    int closed_later = 0;
+    for (int fd : flood) closed_later += ClosedWithin(fd, std::chrono::seconds(2), false);
+    EXPECT_EQ(closed_later, 40);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    for (int fd : flood) close(fd);
+    EXPECT_EQ(HealthFrom("127.0.0.1", port), "HTTP/1.1 200 OK") << "the flood's address is served again";
+    std::string metrics = server.Client()->Get("/metrics").body;
+    EXPECT_NE(metrics.find("solvane_http_connections_refused_total 3"), std::string::npos) << metrics;
+  }
+}
+
+}  // namespace
+}  // namespace server_test

@@ -1,6 +1,11 @@
 // Malformed requests are answered HTTP 400 with an envelope, and nothing is stored.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "server/ledger/gem_ledger.h"
 #include "server/support/json.h"
 #include "server/support/sync.h"
@@ -98,6 +103,45 @@ TEST(MalformedRequests, UnknownEndpointsAndMethodsAnswerWithAnEnvelope) {
   HttpResult wrong_method = client->Get("/api/v1/users/login");
   EXPECT_EQ(wrong_method.status, 405);
   EXPECT_EQ(ParseJson(wrong_method.body)["code"], 405);
+}
+
+}  // namespace
+}  // namespace server_test
+
+namespace server_test {
+namespace {
+
+// Sends `raw` on a fresh connection and returns the status line of the answer.
+std::string StatusLineOf(int port, const std::string& raw) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return "no connection";
+  }
+  send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[512];
+  timeval tv{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  while (got.find("\r\n") == std::string::npos) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return got.substr(0, got.find("\r\n"));
+}
+
+TEST(MalformedRequests, AnHttp11RequestWithoutHostIsRefused) {
+  TestServer server;
+  int port = server.app().port();
+  EXPECT_EQ(StatusLineOf(port, "GET /healthz HTTP/1.1\r\n\r\n"), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(StatusLineOf(port, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), "HTTP/1.1 200 OK");
+  EXPECT_EQ(StatusLineOf(port, "GET /healthz HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK") << "HTTP/1.0 has no Host";
 }
 
 }  // namespace

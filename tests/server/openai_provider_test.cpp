@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "server/ai/openai_provider.h"
 #include "server/support/chat_support.h"
 #include "server/support/fake_upstream.h"
 #include "server/support/json.h"
@@ -89,6 +90,37 @@ TEST_F(OpenAiProvider, PassesTheReplyOnAndSendsWhatTheModelNeeds) {
   // Lite picks the lite model; the reply budget is capped by configuration.
   ASSERT_EQ(Chat("again", true).status, 200);
   EXPECT_EQ(SentBody(1)["model"], "small-model");
+}
+
+TEST_F(OpenAiProvider, ARegenerateTellsTheModelWhichRepliesNotToRepeat) {
+  const std::string reply = FakeUpstream::Structured("Something new!", "Happy");
+  Start([&](const UpstreamCall&, int) { return Ok(reply); });
+  const std::string old_reply = FakeUpstream::Structured("Goggles on, partner!", "Excited");
+  auto body = ParseJson(
+      ChatBody({{Role::System, AppPrompt("Kira", "Sam").text}, {Role::User, WrapAsApp("Sam", "hello")}}));
+  body["replaced_replies"] = std::vector<std::string>{old_reply};
+  ASSERT_EQ(PostChat(*client_, "dev-up", body.dump(), 2).status, 200);
+  auto sent = SentBody(0)["messages"];
+  ASSERT_GE(sent.size(), 3u);
+  const auto& last = sent.back();
+  EXPECT_EQ(last["role"], "system");
+  EXPECT_NE(last["content"].get<std::string>().find("do not repeat"), std::string::npos) << last;
+  EXPECT_NE(last["content"].get<std::string>().find("Goggles on, partner!"), std::string::npos) << last;
+  // Without the field the conversation goes as it is.
+  ASSERT_EQ(Chat("hello").status, 200);
+  EXPECT_EQ(SentBody(1)["messages"].size(), sent.size() - 1);
+}
+
+TEST(RegenerateInstruction, KeepsTheNewestRepliesCutOnCharacterBoundaries) {
+  std::vector<std::string> replies;
+  for (int i = 0; i < 8; ++i) replies.push_back("reply " + std::to_string(i));
+  replies.push_back(std::string(599, 'a') + "\xC3\xA9tail");  // an é across the cut
+  std::string text = server::ai::RegenerateInstruction(replies);
+  EXPECT_EQ(text.find("reply 3"), std::string::npos);
+  EXPECT_NE(text.find("reply 4"), std::string::npos);
+  EXPECT_NE(text.find("reply 7"), std::string::npos);
+  EXPECT_EQ(text.find("\xC3\n"), std::string::npos) << "a cut inside a character";
+  EXPECT_EQ(text.back(), 'a');
 }
 
 TEST_F(OpenAiProvider, TheReplyBudgetIsCappedByConfiguration) {

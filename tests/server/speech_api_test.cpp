@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -158,6 +159,53 @@ TEST_F(SpeechApi, RequestsForTheSameLineAtOnceShareOneSynthesis) {
     EXPECT_EQ(r.body, body);
   }
   EXPECT_EQ(Counter(*client_, "solvane_tts_synthesis_seconds_count "), 1u);
+}
+
+TEST_F(SpeechApi, OneDeviceCannotHoldTheSpeechThreadOrFillTheCache) {
+  Start([](server::ServerConfig& c) {
+    c.speech.queue_per_device = 3;
+    c.speech.cache_bytes_per_device = 20'000;  // about one clip of the lines below
+  });
+  ASSERT_EQ(client_->Post("/api/v1/users/login", LoginBody("dev-other")).status, 200);
+  using Clock = std::chrono::steady_clock;
+  struct Done {
+    long status;
+    Clock::time_point at;
+  };
+  auto speak_async = [&](const std::string& device, const std::string& text) {
+    std::string url = server_->url();
+    return std::async(std::launch::async, [url, device, text] {
+      HttpClient c(url);
+      long status = PostSpeech(c, device, text, "en-us+m3").status;
+      return Done{status, Clock::now()};
+    });
+  };
+  std::string long_line;
+  while (long_line.size() < 1500) long_line += "Lanterns swing over the harbour while the tide comes in slowly. ";
+  std::vector<std::future<Done>> greedy;
+  for (int i = 0; i < 6; ++i) greedy.push_back(speak_async("dev-tts", std::to_string(i) + ". " + long_line));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Done other = speak_async("dev-other", "Just one short line, please.").get();
+  EXPECT_EQ(other.status, 200);
+  int refused = 0, later = 0;
+  for (auto& f : greedy) {
+    Done d = f.get();
+    refused += d.status == 429;
+    later += d.status == 200 && d.at > other.at;
+  }
+  EXPECT_EQ(refused, 3) << "three lines of one device may wait";
+  EXPECT_GE(later, 1) << "the other device's line was spoken in its turn, not after all of the first one's";
+
+  // The cache keeps about one clip of each device a day; further clips are served, not kept.
+  const std::string a1 = "The first of my lines about the weather in the hills.";
+  const std::string a2 = "The second of my lines about the weather in the valley.";
+  EXPECT_EQ(PostSpeech(*client_, "dev-tts", a1, "en-us+m3").status, 200);
+  EXPECT_EQ(PostSpeech(*client_, "dev-tts", a2, "en-us+m3").status, 200);
+  EXPECT_EQ(PostSpeech(*client_, "dev-tts", a2, "en-us+m3").headers["x-speech-cache"], "miss");
+  const std::string b1 = "A line of the other device about its garden.";
+  ASSERT_EQ(client_->Post("/api/v1/users/login", LoginBody("dev-third")).status, 200);
+  EXPECT_EQ(PostSpeech(*client_, "dev-third", b1, "en-us+m3").status, 200);
+  EXPECT_EQ(PostSpeech(*client_, "dev-third", b1, "en-us+m3").headers["x-speech-cache"], "hit");
 }
 
 TEST(FallbackVoiceClip, TheBuildSpeaksOneThatDecodesAndTheServerHostsIt) {

@@ -50,6 +50,32 @@ TEST(TrustedProxies, BlocksMatchByTheirPrefix) {
   }
 }
 
+TEST(TrustedProxies, LimitsCountAnIpv6ClientByItsNetwork) {
+  for (auto [address, key] : std::vector<std::pair<const char*, const char*>>{
+           {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+           {"2001:db8:1:2:bbbb:cccc:dddd:eeee", "2001:db8:1:2::/64"},
+           {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+           {"::ffff:203.0.113.4", "203.0.113.4"},
+           {"203.0.113.4", "203.0.113.4"},
+           {"not an address", "not an address"}}) {
+    EXPECT_EQ(server::AddressKey(address), key) << address;
+  }
+  // Two addresses of one /64 behind a trusted proxy share one bucket; another network has its own.
+  TestServer server([](server::ServerConfig& c) {
+    c.rate_limit_address = 0.001;
+    c.rate_limit_address_burst = 1;
+    c.trusted_proxies = "127.0.0.1";
+  });
+  HttpClient client(server.url());
+  std::vector<long> statuses;
+  for (const char* who : {"2001:db8:1:2::1", "2001:db8:1:2::2", "2001:db8:9:9::1"}) {
+    statuses.push_back(client.Send("POST", "/api/v1/users/login", LoginBody(std::string("dev-") + who),
+                                   {"Content-Type: application/json", std::string("X-Forwarded-For: ") + who})
+                           .status);
+  }
+  EXPECT_EQ(statuses, (std::vector<long>{200, 429, 200}));
+}
+
 TEST(TrustedProxies, LimitsCountTheForwardedClientOnlyBehindATrustedProxy) {
   // One login a second per address, no burst: a second login from the same client is refused.
   auto run = [](const std::string& trusted) {

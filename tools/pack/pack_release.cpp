@@ -66,9 +66,14 @@ PackReport PackRelease(const PackOptions& options) {
     report.errors.push_back(std::move(error));
     return report;
   };
-  if (!engine::IsPlainFileName(options.packageName)) return fail(fmt::format("'{}' is not a valid package name", options.packageName));
+  if (!engine::IsValidPackageName(options.packageName)) return fail(fmt::format("'{}' is not a valid package name", options.packageName));
   if (!options.version.empty() && !engine::IsValidVersion(options.version)) {
     return fail(fmt::format("'{}' is not a valid version (letters, digits, '.', '_', '-'; at most 64)", options.version));
+  }
+  if (!options.version.empty() && !engine::IsValidPackageVersion(options.packageName, options.version)) {
+    return fail(fmt::format("'{}' is too long a version for package '{}': the manifest name '{}' would exceed 128 characters",
+                            options.version, options.packageName,
+                            engine::ManifestFileName(options.packageName, options.version)));
   }
 
   engine::PackageScan scan = engine::ScanPackageFolder(options.packageDir);

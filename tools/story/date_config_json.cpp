@@ -1,38 +1,21 @@
-// Reader of "DateConfig".
-#include "client/characters/json_read.h"
+// Reader of "DateConfig": the app's reader, its entries as the tools index them.
 #include "tools/story/date_config.h"
+
+#include "client/story/date_config.h"
 
 namespace solvane::story {
 
 bool ReadDateConfig(std::string_view text, std::vector<DateEntry>& out, std::string& error, const std::string& name) {
-  using namespace json_read;
-  try {
-    Json j = Parse(text, name);
-    if (!j.is_array()) throw Error(name + ": expected a list");
-    std::vector<DateEntry> entries;
-    for (size_t i = 0; i < j.size(); ++i) {
-      const std::string where = At(name, i);
-      DateEntry e;
-      if (!j[i].is_null()) {
-        RequireObject(j[i], where);
-        Field(j[i], "Name", e.Name, where);
-        Field(j[i], "Profession", e.Profession, where);
-        auto bg = j[i].find("DateBg");
-        if (bg != j[i].end() && !bg->is_null()) {
-          const std::string at = At(where, "DateBg");
-          RequireObject(*bg, at);
-          static const char* kKeys[3] = {"Date1", "Date2", "Date3"};
-          for (int k = 0; k < 3; ++k) Field(*bg, kKeys[k], e.DateBg[k], at);
-        }
-      }
-      entries.push_back(std::move(e));
-    }
-    out = std::move(entries);
-    return true;
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+  DateConfig config;
+  if (!ReadJson(text, config, error, name)) return false;
+  std::vector<DateEntry> entries;
+  entries.reserve(config.entries.size());
+  for (auto& d : config.entries) {
+    entries.push_back({std::move(d.Name), std::move(d.Profession),
+                       {std::move(d.DateBg.Date1), std::move(d.DateBg.Date2), std::move(d.DateBg.Date3)}});
   }
+  out = std::move(entries);
+  return true;
 }
 
 }  // namespace solvane::story

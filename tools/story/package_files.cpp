@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/package_names.h"
+#include "engine/core/file_io.h"
+
 namespace solvane::story {
 namespace fs = std::filesystem;
 
@@ -22,7 +25,7 @@ bool Hidden(const fs::path& relative) {
 }
 }  // namespace
 
-std::string PackageFiles::AddressOf(const std::string& relativePath) { return fs::path(relativePath).stem().string(); }
+std::string PackageFiles::AddressOf(const std::string& relativePath) { return engine::AddressOf(relativePath); }
 
 PackageFiles PackageFiles::Scan(const std::string& dir) {
   PackageFiles files;
@@ -64,11 +67,7 @@ bool PackageFiles::HasJson(const std::string& address) const {
 }
 
 std::optional<std::string> PackageFiles::ReadRelative(const std::string& relativePath) const {
-  std::ifstream in(fs::path(_root) / relativePath, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return engine::ReadWholeFile((fs::path(_root) / relativePath).string());
 }
 
 std::optional<std::string> PackageFiles::ReadAddress(const std::string& address) const {

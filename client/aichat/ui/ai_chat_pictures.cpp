@@ -14,10 +14,10 @@
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
-#include "client/economy/ui/shop_ui_ctl.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/window_openers.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/skeleton/skeleton_data.h"
 #include "engine/tween/node_tweens.h"
@@ -212,7 +212,7 @@ void AIChatUiCtl::OnClickUseVerticalDrawingBtn() {
 void AIChatUiCtl::OnClickUnlockVerticalDrawingBtn() {
   auto& user = UserInfoManager::Instance();
   if (!user.CheckGem(kUnlockPrice)) {
-    ShopUiCtl::Open(true);
+    OpenShopWithBack();
     return;
   }
   user.UseGem(kUnlockPrice, true);

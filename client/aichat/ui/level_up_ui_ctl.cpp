@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "client/characters/role_manager.h"
-#include "client/characters/ui/hearts.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/hearts.h"
 #include "engine/tween/node_tweens.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/canvas_group.h"

@@ -4,11 +4,11 @@
 
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
-#include "client/characters/ui/hearts.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/ui_util.h"
 #include "client/data/user_data_manager.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/hearts.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/image.h"
 
 namespace solvane {

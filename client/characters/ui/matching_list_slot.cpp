@@ -4,12 +4,12 @@
 
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
-#include "client/characters/ui/avatar_framing.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/timer_manager.h"
 #include "client/core/ui_util.h"
 #include "client/core/util.h"
+#include "client/widgets/avatar_framing.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/image.h"
 
 namespace solvane {

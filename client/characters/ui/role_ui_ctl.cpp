@@ -2,19 +2,17 @@
 
 #include "client/characters/constellation_manager.h"
 #include "client/characters/role_manager.h"
-#include "client/characters/ui/avatar.h"
 #include "client/characters/ui/role_ui_photo_slot.h"
 #include "client/characters/ui/un_match_ui_ctl.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
 #include "client/core/ui_util.h"
+#include "client/data/chatting_record_system.h"
 #include "client/services/user_info_manager.h"
-#include "client/story/chatting_record_system.h"
 #include "client/ui/ui_manager.h"
-#if defined(SOLVANE_HAVE_GEM_WIDGET)
-#include "client/economy/ui/gem.h"
-#endif
+#include "client/widgets/avatar.h"
+#include "client/widgets/gem.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/grid_view.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -138,20 +136,16 @@ void RoleUiCtl::ShowGemCounter(bool on) {
   engine::Node* gem = node().Find("Gem");
   if (!gem) return;
   gem->SetActive(on);
-#if defined(SOLVANE_HAVE_GEM_WIDGET)
   if (on)
     if (auto* widget = gem->GetComponent<Gem>()) widget->ShowAni();
-#endif
 }
 
 void RoleUiCtl::SlideGemCounterOut() {
-#if defined(SOLVANE_HAVE_GEM_WIDGET)
   if (engine::Node* gem = node().Find("Gem"))
     if (auto* widget = gem->GetComponent<Gem>(); widget && gem->activeInHierarchy()) {
       widget->HideAni();
       return;
     }
-#endif
   UiUtil::SetActive(&node(), "Gem", false);
 }
 

@@ -13,7 +13,7 @@
 
 #include "client/characters/role_model.h"
 #include "client/core/msg_event_center.h"
-#include "client/story/photo_data.h"
+#include "client/data/photo_data.h"
 #include "client/ui/ui_base.h"
 #include "engine/render/texture.h"
 #include "engine/task/tasks.h"

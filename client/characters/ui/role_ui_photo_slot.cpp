@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "client/characters/ui/role_ui_ctl.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/load_manager.h"
 #include "client/core/ui_util.h"
+#include "client/data/chatting_record_system.h"
 #include "client/services/user_info_manager.h"
-#include "client/story/chatting_record_system.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/image.h"
 
 namespace solvane {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/core/msg_event_center.h"
-#include "client/story/photo_data.h"
+#include "client/data/photo_data.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/task/tasks.h"

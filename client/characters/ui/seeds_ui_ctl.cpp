@@ -2,7 +2,6 @@
 
 #include "client/characters/role_match_manager.h"
 #include "client/characters/ui/seed_spawner.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/debug_util.h"
 #include "client/core/timer_manager.h"
 #include "client/core/ui_util.h"
@@ -12,6 +11,7 @@
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/button.h"
 
 namespace solvane {

@@ -10,6 +10,7 @@
 #include "engine/sdk/field_reports.h"
 #include "engine/sdk/social_sdk.h"
 #include "engine/task/tasks.h"
+#include "protocol/backend_api.h"
 
 namespace solvane {
 
@@ -21,7 +22,7 @@ void GameManager::InitializeSDK() {
   // Analytics: ids, the local queue and shipping to the receiver (the backend by default).
   engine::AnalyticsSettings settings;
   settings.receiverUrl = cfg.AnalyticsReceiverUrl.empty() ? cfg.BackendBaseUrl + "api/v1/events" : cfg.AnalyticsReceiverUrl;
-  settings.headers.push_back({"X-Chat-AppId", cfg.AppId});
+  settings.headers.push_back({std::string(protocol::kAppIdHeader), cfg.AppId});
   settings.deviceIdOverride = cfg.DeviceIdOverride;
   engine::Analytics::Init(settings);
   // Attribution: the distinct id as a session parameter; no tracking permission here.

@@ -5,16 +5,16 @@
 #include <fmt/format.h>
 
 #include "client/characters/role_manager.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/debug_util.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/resource_manager.h"
 #include "client/core/ui_util.h"
+#include "client/data/chatting_record_system.h"
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
-#include "client/story/chatting_record_system.h"
 #include "client/story/message_converter.h"
 #include "client/story/message_handler.h"
+#include "client/widgets/window_openers.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 

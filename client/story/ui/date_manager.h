@@ -12,29 +12,11 @@
 #include <vector>
 
 #include "client/core/singleton.h"
+#include "client/story/date_config.h"
 #include "engine/render/texture.h"
 #include "engine/task/tasks.h"
 
 namespace solvane {
-
-struct DateBgData {
-  std::vector<std::string> Date1;  // backgrounds of the first date chapter
-  std::vector<std::string> Date2;
-  std::vector<std::string> Date3;
-};
-
-struct DateData {
-  std::string Name;        // the character (the key)
-  std::string Profession;  // carried
-  DateBgData DateBg;
-};
-
-// "DateConfig": a JSON list of DateData. Missing members keep their defaults; a member of
-// the wrong type fails with `error` naming the entry and field.
-struct DateConfig {
-  std::vector<DateData> entries;
-};
-bool ReadJson(std::string_view text, DateConfig& out, std::string& error);
 
 class DateManager : public SingletonClass<DateManager> {
  public:

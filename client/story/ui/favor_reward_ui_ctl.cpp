@@ -1,11 +1,11 @@
 #include "client/story/ui/favor_reward_ui_ctl.h"
 
 #include "client/characters/role_manager.h"
-#include "client/characters/ui/avatar.h"
 #include "client/core/debug_util.h"
 #include "client/core/ui_util.h"
 #include "client/services/user_info_manager.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/avatar.h"
 
 namespace solvane {
 

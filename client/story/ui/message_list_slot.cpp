@@ -1,15 +1,15 @@
 #include "client/story/ui/message_list_slot.h"
 
 #include "client/characters/role_manager.h"
-#include "client/characters/ui/avatar.h"
-#include "client/characters/ui/window_openers.h"
 #include "client/core/debug_util.h"
 #include "client/core/ui_util.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/message_converter.h"
 #include "client/story/message_handler.h"
 #include "client/story/message_handler_manager.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/avatar.h"
+#include "client/widgets/window_openers.h"
 
 namespace solvane {
 

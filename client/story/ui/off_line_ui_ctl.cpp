@@ -2,10 +2,10 @@
 
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
-#include "client/characters/ui/avatar.h"
 #include "client/core/ui_util.h"
 #include "client/story/ui/chatting_ui_ctl.h"
 #include "client/ui/ui_manager.h"
+#include "client/widgets/avatar.h"
 #include "engine/core/random.h"
 
 namespace solvane {

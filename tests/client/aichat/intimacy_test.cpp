@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "aichat_fixture.h"
+#include "client/aichat/gpt_message.h"
+#include "client/aichat/intimacy_class.h"
 #include "client/aichat/intimacy_manager.h"
 #include "client/data/pref_keys.h"
 #include "client/services/gem_report_outbox.h"
@@ -203,3 +205,18 @@ TEST_F(Intimacy, PicturesUnlockAndChangeTheOneInUse) {
 }
 
 }  // namespace
+
+// Stored numbers beyond an int are damage, never cut down to another value (4294967298 points
+// once read as 2; a history author 4294967297 as the assistant).
+TEST(StoredAiChatState, ANumberOutOfRangeIsUnreadableNotAnotherValue) {
+  std::string error;
+  EXPECT_FALSE(IntimacyFromJson(R"({"Aiko":{"Intimacy":4294967298}})", "Aiko", &error));
+  EXPECT_NE(error.find("Intimacy"), std::string::npos) << error;
+  EXPECT_FALSE(IntimacyFromJson(R"({"Aiko":{"IntimacyLevel":-4294967295}})", "Aiko", &error));
+  auto ok = IntimacyFromJson(R"({"Aiko":{"Intimacy":2147483647}})", "Aiko", &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->Intimacy, 2147483647);
+  EXPECT_FALSE(GptHistoryFromJson(R"([{"Role":4294967297,"Content":"x"}])", &error));
+  EXPECT_NE(error.find("Role"), std::string::npos) << error;
+  EXPECT_TRUE(GptHistoryFromJson(R"([{"Role":1,"Content":"x"}])", &error)) << error;
+}

@@ -3,7 +3,7 @@
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
 #include "client/services/user_info_manager.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/story_test_env.h"
 
 using namespace solvane;

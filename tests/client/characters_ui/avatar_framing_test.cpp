@@ -1,4 +1,4 @@
-#include "client/characters/ui/avatar_framing.h"
+#include "client/widgets/avatar_framing.h"
 
 #include <gtest/gtest.h>
 

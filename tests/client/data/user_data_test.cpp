@@ -90,6 +90,26 @@ TEST_F(UserData, UnreadableDocumentIsKeptAndTheNextSaveLeavesTheCopy) {
   EXPECT_EQ(files, 1);
 }
 
+// A number beyond an int is damage: it is kept aside and told, never cut down to another value
+// (4294967297 gems once read as 1).
+TEST_F(UserData, ANumberOutOfRangeMakesTheDocumentUnreadableNotAnotherValue) {
+  for (const char* doc : {R"({"CurrencyData":{"Gem":4294967297}})", R"({"CurrencyData":{"Gem":18446744073709551615}})",
+                          R"({"RoleData":{"MatchCount":-3000000000}})",
+                          R"({"RoleData":{"RoleContacts":{"Aiko":{"Favor":2147483648}}}})"}) {
+    engine::Prefs::Instance().SetString(PrefKeys::LocalDataChatting, doc);
+    EXPECT_TRUE(UserDataManager::LoadLocalData()) << doc;
+    EXPECT_TRUE(UserDataManager::TakeRecoveryNotice()) << doc;
+    EXPECT_EQ(UserDataManager::LocalData().CurrencyData.Gem, 0) << doc;
+    EXPECT_EQ(UserDataManager::LocalData().RoleData.MatchCount, 0) << doc;
+    EXPECT_TRUE(UserDataManager::LocalData().RoleData.RoleContacts.empty()) << doc;
+    EXPECT_EQ(engine::Prefs::Instance().GetString(PrefKeys::LocalDataChattingUnreadable), doc);
+  }
+  engine::Prefs::Instance().SetString(PrefKeys::LocalDataChatting, R"({"CurrencyData":{"Gem":2147483647}})");
+  ASSERT_TRUE(UserDataManager::LoadLocalData());
+  EXPECT_FALSE(UserDataManager::TakeRecoveryNotice());
+  EXPECT_EQ(UserDataManager::LocalData().CurrencyData.Gem, 2147483647);
+}
+
 // A document key that holds nothing is a lost write, not a first launch: the player is told.
 TEST_F(UserData, AnEmptyStoredDocumentIsReportedNotTakenForAFirstLaunch) {
   for (const char* empty : {"", "  \n"}) {

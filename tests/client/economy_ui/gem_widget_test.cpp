@@ -2,7 +2,7 @@
 // shop button and the slides.
 #include <gmock/gmock.h>
 
-#include "client/economy/ui/gem.h"
+#include "client/widgets/gem.h"
 #include "client/services/user_info_manager.h"
 #include "economy_ui_fixture.h"
 #include "engine/tween/node_tweens.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/story/chatting_record_format.h"
-#include "client/story/chatting_record_system.h"
-#include "client/story/record_file.h"
+#include "client/data/chatting_record_format.h"
+#include "client/data/chatting_record_system.h"
+#include "client/data/record_file.h"
 #include "engine/core/store_notices.h"
 #include "story_test_env.h"
 

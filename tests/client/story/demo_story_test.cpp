@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "client/characters/role_manager.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/emoji_manager.h"
 #include "client/story/message_handler_manager.h"
 #include "client/story/message_manager.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/util.h"
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/message_manager.h"
 #include "story_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/story/chatting_record_system.h"
+#include "client/data/chatting_record_system.h"
 #include "client/story/message_converter.h"
 #include "client/story/message_manager.h"
 #include "story_fixture.h"

@@ -129,6 +129,37 @@ TEST(PackageNames, OnlyPlainNamesCanBecomeCacheFiles) {
   EXPECT_FALSE(IsValidVersion(std::string(65, 'a')));
 }
 
+// The manifest's own file name is a cache file name too: a long package name and a long
+// version are each valid but not together.
+TEST(PackageNames, APackageAndVersionMustGiveAPlainManifestName) {
+  const std::string name100(100, 'p'), name128(128, 'p'), version64(64, 'v');
+  struct Case {
+    std::string package, version;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"HotFixPackage", "a3a45c85dc186258", true},
+      {name100, std::string(22, 'v'), true},   // "<100>_<22>.json" is 128 characters
+      {name100, std::string(23, 'v'), false},  // 129
+      {"p", version64, true},
+      {name128, "1", false},
+      {"HotFixPackage", "../x", false},
+      {"../x", "1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidPackageVersion(c.package, c.version), c.valid) << c.package.size() << " + " << c.version;
+    PackageManifest m;
+    m.package = c.package;
+    m.version = c.version;
+    EXPECT_EQ(ValidateManifest(m).empty(), c.valid) << c.package.size() << " + " << c.version;
+  }
+  // Every other file named after the package is plain too.
+  EXPECT_TRUE(IsValidPackageName("HotFixPackage"));
+  EXPECT_TRUE(IsPlainFileName(VersionFileName(std::string(120, 'p'))));
+  EXPECT_FALSE(IsValidPackageName(name128)) << "its version file's name would pass 128";
+  EXPECT_FALSE(IsValidPackageName("../x"));
+}
+
 namespace {
 
 PackageManifest SampleManifest() {

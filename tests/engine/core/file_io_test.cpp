@@ -63,5 +63,26 @@ TEST_F(FileIoTest, MovedAsideFilesNeverOverwriteEachOther) {
   EXPECT_FALSE(error.empty());
 }
 
+// The two halves on their own (a named staged file, a streamed download): a failure leaves
+// neither a temporary file nor a changed target behind.
+TEST_F(FileIoTest, TheHalvesOfTheAtomicWriteCleanUpAfterAFailure) {
+  ASSERT_TRUE(WriteFileDurably(P("a.json.tmp"), "staged"));
+  ASSERT_TRUE(ReplaceFile(P("a.json.tmp"), P("a.json")));
+  EXPECT_EQ(ReadWholeFile(P("a.json")).value_or("?"), "staged");
+  EXPECT_FALSE(fs::exists(dir / "a.json.tmp"));
+
+  fs::create_directories(dir / "blocked" / "inner");
+  ASSERT_TRUE(WriteFileDurably(P("b.tmp"), "new"));
+  std::string error;
+  EXPECT_FALSE(ReplaceFile(P("b.tmp"), P("blocked"), &error));
+  EXPECT_NE(error.find("blocked"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir / "b.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir / "blocked" / "inner"));
+
+  EXPECT_FALSE(WriteFileDurably(P("no/such/folder.tmp"), "x", &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(Entries(), 2u);  // a.json and the folder
+}
+
 }  // namespace
 }  // namespace engine

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/store_notices.h"
 #include "engine/platform/data_folder.h"
 #include "engine/sdk/local_notifications.h"
 
@@ -26,6 +28,7 @@ class LocalNotificationsTest : public ::testing::Test {
     fs::create_directories(dir);
     DataFolder::Set(dir.string());
     LocalNotifications::Instance().Reset();
+    StoreNotices::TakeAll();
     WallClock::SetFixed(WallClock::FromUtc({2026, 3, 2, 12, 0, 0}));
   }
   void TearDown() override {
@@ -106,8 +109,32 @@ TEST_F(LocalNotificationsTest, AnUnreadableFileIsSetAsideNotLost) {
   EXPECT_TRUE(ln.Scheduled().empty());
   Log::SetStderr(true);
   EXPECT_TRUE(fs::exists(dir / (std::string(LocalNotifications::kFileName) + ".unreadable")));
+  EXPECT_EQ(StoreNotices::TakeAll(), std::vector<std::string>{LocalNotifications::kDamagedScheduleNotice});
   std::string listing = LocalNotifications::DescribeFile((dir / "missing.json").string());
   EXPECT_NE(listing.find("no notification schedule"), std::string::npos);
+}
+
+// A second damaged schedule is kept beside the first instead of replacing it, and the player
+// is told again; writes leave no temporary file behind.
+TEST_F(LocalNotificationsTest, EveryDamagedScheduleIsKeptAndTold) {
+  const fs::path file = dir / LocalNotifications::kFileName;
+  auto& ln = LocalNotifications::Instance();
+  Log::SetStderr(false);
+  for (const char* damage : {"{ not json", "[1, 2"}) {
+    { std::ofstream(file) << damage; }
+    ln.Reset();
+    EXPECT_TRUE(ln.Scheduled().empty());
+    EXPECT_EQ(StoreNotices::TakeAll().size(), 1u) << damage;
+  }
+  Log::SetStderr(true);
+  EXPECT_EQ(ReadWholeFile(file.string() + ".unreadable").value_or("?"), "{ not json");
+  EXPECT_EQ(ReadWholeFile(file.string() + ".unreadable.1").value_or("?"), "[1, 2");
+  ln.RegisterChannel({"daily", "Daily", 3, ""});
+  EXPECT_TRUE(fs::exists(file));
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    entries += e.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(entries, 0u);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ server::ServerConfig TestConfig(const std::string& dir) {
   c.economy.new_accounts_per_address = 0;
   c.economy.welcomes_per_address = 0;
   c.economy.ai_replies_per_address = 0;
+  c.max_connections_per_address = 0;
   c.shutdown_grace_ms = 2000;
   c.threads = 2;
   return c;

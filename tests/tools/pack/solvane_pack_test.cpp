@@ -126,6 +126,15 @@ TEST_F(SolvanePack, AnExplicitVersionIsNeverRepublishedWithOtherContent) {
   EXPECT_EQ(Version(), "1.1");
 }
 
+TEST_F(SolvanePack, APackageAndVersionTooLongForAManifestNameArePackedNowhere) {
+  const std::string name(100, 'p');
+  PackRun run = Pack({"--name", name, "--version", std::string(40, 'v')});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("exceed 128"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_empty(release.path())) << "nothing written";
+  EXPECT_EQ(Pack({"--name", name, "--version", std::string(22, 'v')}).exitCode, 0);
+}
+
 TEST_F(SolvanePack, BadContentStopsThePackWithEveryProblemNamed) {
   WriteFile(package / "chapters/RoleConfig.json", "{}");
   WriteFile(package / "pictures/photos/avatar_Amy.png", "png");
