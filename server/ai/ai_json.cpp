@@ -5,6 +5,7 @@
 
 #include "engine/core/json_nesting.h"
 #include "protocol/backend_api.h"
+#include "server/api/request_json.h"
 
 namespace server::ai {
 
@@ -18,26 +19,6 @@ std::string Dump(const J& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<json> ParseBodyObject(std::string_view body, std::string& error) {
-  if (body.empty()) {
-    error = "request body is empty; a JSON object is expected";
-    return std::nullopt;
-  }
-  if (engine::JsonNestsDeeperThan(body)) {
-    error = fmt::format("request body nests deeper than {} levels", engine::kMaxJsonNesting);
-    return std::nullopt;
-  }
-  json j = json::parse(body.begin(), body.end(), nullptr, false);
-  if (j.is_discarded()) {
-    error = "request body is not valid JSON";
-    return std::nullopt;
-  }
-  if (!j.is_object()) {
-    error = "request body must be a JSON object";
-    return std::nullopt;
-  }
-  return j;
-}
 
 // Any JSON from outside (the app's history, a model's reply): too deep a text is no object.
 std::optional<json> ParseAnyObject(std::string_view text) {
@@ -86,7 +67,7 @@ std::string Trimmed(std::string_view s) {
 
 api::Parsed<ChatTurn> ParseChatRequest(std::string_view body, const ChatRequestLimits& limits) {
   api::Parsed<ChatTurn> out;
-  auto j = ParseBodyObject(body, out.error);
+  auto j = api::ParseRequestObject(body, out.error);
   if (!j) return out;
   ChatTurn turn;
   auto messages = j->find("messages");
@@ -324,7 +305,7 @@ std::string UpstreamErrorMessage(std::string_view body) {
 
 api::Parsed<SpeechRequest> ParseSpeechRequest(std::string_view body, size_t max_text_bytes) {
   api::Parsed<SpeechRequest> out;
-  auto j = ParseBodyObject(body, out.error);
+  auto j = api::ParseRequestObject(body, out.error);
   if (!j) return out;
   SpeechRequest r;
   auto text = j->find("text");

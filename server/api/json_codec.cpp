@@ -7,6 +7,7 @@
 
 #include "engine/core/json_nesting.h"
 #include "protocol/backend_api.h"
+#include "server/api/request_json.h"
 
 namespace server::api {
 
@@ -85,27 +86,6 @@ class Reader {
   std::string error_;
 };
 
-std::optional<json> ParseObject(std::string_view body, std::string& error) {
-  if (body.empty()) {
-    error = "request body is empty; a JSON object is expected";
-    return std::nullopt;
-  }
-  // Refused before parsing: storing event properties writes them out again, one level per call.
-  if (engine::JsonNestsDeeperThan(body)) {
-    error = fmt::format("request body nests deeper than {} levels", engine::kMaxJsonNesting);
-    return std::nullopt;
-  }
-  json j = json::parse(body.begin(), body.end(), nullptr, false);
-  if (j.is_discarded()) {
-    error = "request body is not valid JSON";
-    return std::nullopt;
-  }
-  if (!j.is_object()) {
-    error = "request body must be a JSON object";
-    return std::nullopt;
-  }
-  return j;
-}
 
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
@@ -127,7 +107,7 @@ bool HasControlCharacter(std::string_view s) {
 
 Parsed<LoginInput> ParseLogin(std::string_view body) {
   Parsed<LoginInput> out;
-  auto j = ParseObject(body, out.error);
+  auto j = ParseRequestObject(body, out.error);
   if (!j) return out;
   Reader r(*j);
   LoginInput in;
@@ -150,7 +130,7 @@ Parsed<LoginInput> ParseLogin(std::string_view body) {
 
 Parsed<GemChangeInput> ParseGemChange(std::string_view body) {
   Parsed<GemChangeInput> out;
-  auto j = ParseObject(body, out.error);
+  auto j = ParseRequestObject(body, out.error);
   if (!j) return out;
   Reader r(*j);
   GemChangeInput in;
@@ -168,7 +148,7 @@ Parsed<GemChangeInput> ParseGemChange(std::string_view body) {
 
 Parsed<EventBatch> ParseEventBatch(std::string_view body, size_t max_events) {
   Parsed<EventBatch> out;
-  auto j = ParseObject(body, out.error);
+  auto j = ParseRequestObject(body, out.error);
   if (!j) return out;
   Reader r(*j);
   EventBatch batch;
