@@ -32,7 +32,7 @@
 #include "client/characters/ui/starter_ui_ctl.h"
 #include "client/settings/my_setting_ui_ctl.h"
 #else
-#include "client/core/startup/register_economy_windows.h"
+#include "client/startup/register_economy_windows.h"
 #endif
 #include "client/ui/hint_ui_ctl.h"
 #include "client/ui/main_top_tab_ctl.h"

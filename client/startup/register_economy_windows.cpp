@@ -1,4 +1,4 @@
-#include "client/core/startup/register_economy_windows.h"
+#include "client/startup/register_economy_windows.h"
 
 #include "client/economy/reward_manager.h"
 #include "client/economy/ui/daily_reward_view_ui_ctl.h"
