@@ -51,9 +51,6 @@ namespace {
 // Starts the app again in this process (the content fall-back uses it).
 std::function<void()> RestartHook;
 
-// A tab page whose screen is not built yet: it shows its title.
-class TitlePageCtl : public UiController {};
-
 template <typename T>
 void RegisterWindow(const char* className) {
   UiControllerRegistry::Register<T>(className);
@@ -67,17 +64,10 @@ void RegisterWindows() {
   RegisterWindow<MainTopTabCtl>("MainTopTabCtl");
   RegisterWindow<StarterUiCtl>("StarterUiCtl");
   // Each subsystem's windows (and the layout components its windows use):
-  // [characters windows]
   RegisterCharactersWindows();
-  // [story windows]
   RegisterStoryWindows();
-  // [economy windows]
   RegisterEconomyWindows();
-  // [aichat windows]
   RegisterAIChatWindows();
-  // Tab pages whose screens are not built show their title.
-  for (const char* page : {"SeedsUiCtl", "MessageListUiCtl", "ShopUiCtl", "MySettingUICtl"})
-    if (!UiControllerRegistry::Find(page)) UiControllerRegistry::Register<TitlePageCtl>(page);
 }
 
 void RegisterLayoutComponents() {
@@ -142,7 +132,6 @@ void InstallStartupSteps() {
     co_await RoleMatchManager::Instance().CheckAndLoadSeedsAsync();
     MessageHandlerManager::Instance();
     ChattingRecordSystem::Instance().Init();
-    // [managers]
     AIRecentChatManager::Instance().Init();
     ADManager::Instance().Init();
     RewardManager::Instance().Init();
