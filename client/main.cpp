@@ -6,7 +6,7 @@
 #include "client/core/app_config.h"
 #include "client/core/debug_util.h"
 #include "client/core/device_config.h"
-#include "client/core/startup/app_boot.h"
+#include "client/startup/app_boot.h"
 #include "engine/app/application.h"
 #include "engine/core/folder_lock.h"
 #include "engine/core/log.h"

@@ -1,6 +1,6 @@
 // The store lookup reply of the start-up version check, and the comparison of the version it
 // publishes with the running one.
-#include "client/core/startup/version_check.h"
+#include "client/startup/version_check.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

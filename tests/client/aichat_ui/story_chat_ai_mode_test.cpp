@@ -5,7 +5,7 @@
 #include "chat_screen_fixture.h"
 #include "client/aichat/ui/chatting_ai_mode.h"
 #include "client/story/ui/chatting_ui_ctl.h"
-#include "client/core/startup/register_story_windows.h"
+#include "client/startup/register_story_windows.h"
 #include "engine/ui/input_field.h"
 #include "engine/prefs/prefs.h"
 

@@ -16,7 +16,7 @@
 
 #include "client/characters/role_manager.h"
 #include "client/characters/role_match_manager.h"
-#include "client/core/startup/register_characters_windows.h"
+#include "client/startup/register_characters_windows.h"
 #include "client/characters/ui/seed_slot.h"
 #include "client/characters/ui/seed_spawner.h"
 #include "client/characters/ui/seeds_ui_ctl.h"

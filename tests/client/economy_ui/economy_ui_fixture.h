@@ -30,9 +30,9 @@
 #include "client/services/ui/register_windows.h"
 #elif defined(SOLVANE_TEST_SETTINGS_WINDOWS_ONLY)
 #include "client/characters/ui/starter_ui_ctl.h"
-#include "client/settings/my_setting_ui_ctl.h"
+#include "client/settings/ui/my_setting_ui_ctl.h"
 #else
-#include "client/core/startup/register_economy_windows.h"
+#include "client/startup/register_economy_windows.h"
 #endif
 #include "client/ui/hint_ui_ctl.h"
 #include "client/ui/main_top_tab_ctl.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/core/singleton.h"
-#include "client/core/startup/game_manager.h"
+#include "client/startup/game_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/scene.h"

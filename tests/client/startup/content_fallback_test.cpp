@@ -2,7 +2,7 @@
 // from the cache, and takes up the server's versions again once a newer one comes.
 #include <gtest/gtest.h>
 
-#include "client/core/startup/package_update.h"
+#include "client/startup/package_update.h"
 #include "engine/prefs/prefs.h"
 #include "tests/engine/assets/package_fixture.h"
 

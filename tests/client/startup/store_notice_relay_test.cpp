@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/startup/store_notice_relay.h"
+#include "client/startup/store_notice_relay.h"
 #include "engine/core/store_notices.h"
 #include "engine/core/time.h"
 #include "engine/task/scheduler.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "client/core/startup/package_update.h"
-#include "client/core/startup/version_check.h"
+#include "client/startup/package_update.h"
+#include "client/startup/version_check.h"
 
 using namespace solvane;
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "client/core/startup/register_characters_windows.h"
+#include "client/startup/register_characters_windows.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/story/ui/favor_hint.h"
 #include "client/story/ui/off_line_ui_ctl.h"

@@ -1,4 +1,4 @@
-#include "client/core/startup/package_update.h"
+#include "client/startup/package_update.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
-#include "client/core/startup/loading_ui_ctl.h"
+#include "client/startup/loading_ui_ctl.h"
 #include "engine/assets/package_downloader.h"
 #include "engine/assets/package_services.h"
 #include "engine/assets/package_system.h"

@@ -1,10 +1,10 @@
-#include "client/core/startup/register_economy_windows.h"
+#include "client/startup/register_economy_windows.h"
 
 #include "client/economy/reward_manager.h"
 #include "client/economy/ui/daily_reward_view_ui_ctl.h"
 #include "client/economy/ui/shop_ui_ctl.h"
 #include "client/services/ui/register_windows.h"
-#include "client/settings/my_setting_ui_ctl.h"
+#include "client/settings/ui/my_setting_ui_ctl.h"
 #include "client/ui/main_top_tab_ctl.h"
 #include "client/ui/ui_controller_registry.h"
 #include "client/widgets/gem.h"

@@ -1,6 +1,6 @@
-#include "client/core/startup/root_init.h"
+#include "client/startup/root_init.h"
 
-#include "client/core/startup/game_manager.h"
+#include "client/startup/game_manager.h"
 #include "client/core/ui_util.h"
 #include "client/ui/ui_manager.h"
 #include "engine/platform/app_info.h"

@@ -1,4 +1,4 @@
-#include "client/core/startup/app_boot.h"
+#include "client/startup/app_boot.h"
 
 #include "client/aichat/ai_recent_chat_manager.h"
 #include "client/aichat/intimacy_manager.h"
@@ -10,15 +10,15 @@
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
 #include "client/core/singleton.h"
-#include "client/core/startup/game_manager.h"
-#include "client/core/startup/loading_ui_ctl.h"
-#include "client/core/startup/package_update.h"
-#include "client/core/startup/register_aichat_windows.h"
-#include "client/core/startup/register_characters_windows.h"
-#include "client/core/startup/register_economy_windows.h"
-#include "client/core/startup/register_story_windows.h"
-#include "client/core/startup/root_init.h"
-#include "client/core/startup/store_notice_relay.h"
+#include "client/startup/game_manager.h"
+#include "client/startup/loading_ui_ctl.h"
+#include "client/startup/package_update.h"
+#include "client/startup/register_aichat_windows.h"
+#include "client/startup/register_characters_windows.h"
+#include "client/startup/register_economy_windows.h"
+#include "client/startup/register_story_windows.h"
+#include "client/startup/root_init.h"
+#include "client/startup/store_notice_relay.h"
 #include "client/data/chatting_record_system.h"
 #include "client/data/user_data_manager.h"
 #include "client/economy/reward_manager.h"
@@ -51,9 +51,6 @@ namespace {
 // Starts the app again in this process (the content fall-back uses it).
 std::function<void()> RestartHook;
 
-// A tab page whose screen is not built yet: it shows its title.
-class TitlePageCtl : public UiController {};
-
 template <typename T>
 void RegisterWindow(const char* className) {
   UiControllerRegistry::Register<T>(className);
@@ -67,17 +64,10 @@ void RegisterWindows() {
   RegisterWindow<MainTopTabCtl>("MainTopTabCtl");
   RegisterWindow<StarterUiCtl>("StarterUiCtl");
   // Each subsystem's windows (and the layout components its windows use):
-  // [characters windows]
   RegisterCharactersWindows();
-  // [story windows]
   RegisterStoryWindows();
-  // [economy windows]
   RegisterEconomyWindows();
-  // [aichat windows]
   RegisterAIChatWindows();
-  // Tab pages whose screens are not built show their title.
-  for (const char* page : {"SeedsUiCtl", "MessageListUiCtl", "ShopUiCtl", "MySettingUICtl"})
-    if (!UiControllerRegistry::Find(page)) UiControllerRegistry::Register<TitlePageCtl>(page);
 }
 
 void RegisterLayoutComponents() {
@@ -142,7 +132,6 @@ void InstallStartupSteps() {
     co_await RoleMatchManager::Instance().CheckAndLoadSeedsAsync();
     MessageHandlerManager::Instance();
     ChattingRecordSystem::Instance().Init();
-    // [managers]
     AIRecentChatManager::Instance().Init();
     ADManager::Instance().Init();
     RewardManager::Instance().Init();

@@ -1,4 +1,4 @@
-#include "client/settings/my_setting_ui_ctl.h"
+#include "client/settings/ui/my_setting_ui_ctl.h"
 
 #include <algorithm>
 #include <sys/utsname.h>

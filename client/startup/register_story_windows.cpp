@@ -1,4 +1,4 @@
-#include "client/core/startup/register_story_windows.h"
+#include "client/startup/register_story_windows.h"
 
 #include "client/characters/role_match_manager.h"
 #include "client/data/chatting_record_system.h"

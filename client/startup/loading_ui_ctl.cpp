@@ -1,12 +1,12 @@
-#include "client/core/startup/loading_ui_ctl.h"
+#include "client/startup/loading_ui_ctl.h"
 
 #include <fmt/format.h>
 
 #include "client/core/app_config.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
-#include "client/core/startup/progress_view_controller.h"
-#include "client/core/startup/version_check.h"
+#include "client/startup/progress_view_controller.h"
+#include "client/startup/version_check.h"
 #include "client/core/ui_util.h"
 #include "client/data/user_data_manager.h"
 #include "client/economy/shop_manager.h"

@@ -1,4 +1,4 @@
-#include "client/core/startup/version_check.h"
+#include "client/startup/version_check.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "client/core/startup/progress_view_controller.h"
+#include "client/startup/progress_view_controller.h"
 
 #include <algorithm>
 

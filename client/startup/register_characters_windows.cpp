@@ -1,4 +1,4 @@
-#include "client/core/startup/register_characters_windows.h"
+#include "client/startup/register_characters_windows.h"
 
 #include "client/characters/ui/match_ui_ctl.h"
 #include "client/characters/ui/profile_ui_ctl.h"

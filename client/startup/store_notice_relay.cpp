@@ -1,4 +1,4 @@
-#include "client/core/startup/store_notice_relay.h"
+#include "client/startup/store_notice_relay.h"
 
 #include "engine/core/store_notices.h"
 #include "engine/task/scheduler.h"

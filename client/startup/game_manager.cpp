@@ -1,4 +1,4 @@
-#include "client/core/startup/game_manager.h"
+#include "client/startup/game_manager.h"
 
 #include "client/core/app_config.h"
 #include "client/core/debug_util.h"

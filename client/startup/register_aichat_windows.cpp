@@ -1,4 +1,4 @@
-#include "client/core/startup/register_aichat_windows.h"
+#include "client/startup/register_aichat_windows.h"
 
 #include <functional>
 #include <string>
