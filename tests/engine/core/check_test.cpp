@@ -1,7 +1,7 @@
 #include "engine/core/check.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <string>
 #include <vector>
