@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/core/app_config.h"
+#include "client/core/app_identity.h"
 #include "client/core/debug_util.h"
 #include "client/core/device_config.h"
 #include "client/startup/app_boot.h"
@@ -14,6 +15,8 @@
 #include "engine/sdk/local_notifications.h"
 
 int main(int argc, char** argv) {
+  // Before anything reads it: the data folder's name, the window title, the version reported.
+  engine::AppInfo::Set(solvane::AppIdentity());
   auto parsed = engine::ParseAppOptions(argc, argv);
   if (!parsed.options) {
     std::fprintf(stderr, "solvane: %s\n%s", parsed.error.c_str(), engine::AppUsage().c_str());

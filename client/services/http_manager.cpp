@@ -40,7 +40,7 @@ engine::HttpResponse NotConfigured(const char* what) {
 
 }  // namespace
 
-HttpManager::HttpManager() : _appId(engine::AppInfo::kIdentifier) {}
+HttpManager::HttpManager() : _appId(engine::AppInfo::Identifier()) {}
 
 void HttpManager::SetAppId(std::string appId) { _appId = std::move(appId); }
 
@@ -122,8 +122,8 @@ engine::Task<LoginResponse> HttpManager::Login(std::string deviceID, std::string
       .Set(std::string(protocol::kGem), initGems)
       .Set(std::string(protocol::kTzOffset), TzOffsetHours())
       .Set(std::string(protocol::kTzOffsetMinutes), engine::WallClock::UtcOffsetMinutes())
-      .Set(std::string(protocol::kAppId), engine::AppInfo::kIdentifier)
-      .Set(std::string(protocol::kAppVersion), engine::AppInfo::kVersion);
+      .Set(std::string(protocol::kAppId), engine::AppInfo::Identifier())
+      .Set(std::string(protocol::kAppVersion), engine::AppInfo::Version());
   JsonCallResult r = co_await SendJson("POST", GetUrl(RequestUrl::Login), std::move(body));
   co_return ReadLoginResponse(r.Response, r.Document.get());  // the body parsed once
 }

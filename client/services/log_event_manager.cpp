@@ -31,8 +31,8 @@ void LogEventManager::Init() {
       {UserPropertyName(UserProperty::Language), engine::Device::SystemLanguage()},
       {UserPropertyName(UserProperty::Region), engine::Device::CultureName()},
       {UserPropertyName(UserProperty::Platform), engine::AppInfo::kPlatformName},
-      {UserPropertyName(UserProperty::Version), engine::AppInfo::kVersion},
-      {UserPropertyName(UserProperty::PackageName), engine::AppInfo::kIdentifier},
+      {UserPropertyName(UserProperty::Version), engine::AppInfo::Version()},
+      {UserPropertyName(UserProperty::PackageName), engine::AppInfo::Identifier()},
       {UserPropertyName(UserProperty::DeviceType), model.find("iPad") != std::string::npos ? "iPad" : "Phone"},
   });
 
@@ -59,7 +59,7 @@ void LogEventManager::LogNormalEvent(LogEventType type, LogParams param) {
 }
 
 void LogEventManager::LogNormal(const std::string& eventName, LogParams param) {
-  if (!param.count("packageName")) param["packageName"] = engine::AppInfo::kIdentifier;
+  if (!param.count("packageName")) param["packageName"] = engine::AppInfo::Identifier();
   engine::Analytics::Track(eventName, param);
   engine::SocialSdk& social = engine::SocialSdk::Instance();
   if (social.IsInitialized()) {

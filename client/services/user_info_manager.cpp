@@ -50,7 +50,7 @@ LogEventManager& Events() { return LogEventManager::Instance(); }
 }  // namespace
 
 UserInfoManager::UserInfoManager()
-    : _platformName(engine::AppInfo::kPlatformName), _appVersion(engine::AppInfo::kVersion) {
+    : _platformName(engine::AppInfo::kPlatformName), _appVersion(engine::AppInfo::Version()) {
   GemReportOutbox::Instance().OnServerBalance = [](int serverGem) {
     if (UserInfoManager::Exists()) UserInfoManager::Instance().AdoptServerGem(serverGem);
   };

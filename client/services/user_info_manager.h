@@ -106,7 +106,7 @@ class UserInfoManager : public SingletonClass<UserInfoManager> {
               bool isRewardAd = false);
 
   // The platform name and app version ApplyConfig compares against (default: this build,
-  // "Android" and engine::AppInfo::kVersion). Tests set other platforms and versions.
+  // "Android" and engine::AppInfo::Version()). Tests set other platforms and versions.
   void SetPlatformForTests(std::string platformName, std::string appVersion);
 
  private:

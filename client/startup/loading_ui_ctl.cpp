@@ -57,7 +57,7 @@ engine::Task<void> SimulatedUpdate(LoadingUiCtl& w) {
 }  // namespace
 
 void LoadingUiCtl::OnCreateWindow() {
-  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::kVersion);
+  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::Version());
   UiUtil::SetActive(&node(), "FailureText", false);
   UiUtil::SetActive(&node(), "RetryButton", false);
   BindEvent("RetryButton", nullptr, [this](engine::Node*) { Retry(); });
@@ -184,7 +184,7 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   // The version check.
   const PremiumConfig& pc = ShopManager::Instance().PremiumConfigs;
   if (pc.CheckUpdate == 1) {
-    bool newer = co_await CheckVersion(pc.CheckUpdateUrl_iOS, engine::AppInfo::kVersion);
+    bool newer = co_await CheckVersion(pc.CheckUpdateUrl_iOS, engine::AppInfo::Version());
     if (!self) co_return;
     if (newer) {
       ForceUpgradeUiCtl::UpgradeUrl = pc.UpgradeUrl_iOS;

@@ -97,7 +97,7 @@ engine::Task<void> UpdateCatalog(LoadingUiCtl& w) {
   std::string builtin = ResourceManager::ResourcesRoot() + "/Packages/" + LoadManager::kPackageName;
   auto decryption = std::make_shared<engine::GameDecryptionServices>(static_cast<uint8_t>(cfg.ScrambleKey));
   if (w._playMode == 2) {
-    std::string id = engine::AppInfo::kIdentifier;
+    std::string id = engine::AppInfo::Identifier();
     engine::Log::Info("{}", id);
     std::string host = RootURL() + PerAppFolder(id);
     settings.mode = engine::PackageMode::Remote;

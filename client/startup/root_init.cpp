@@ -9,7 +9,7 @@
 namespace solvane {
 
 void RootInit::Start() {
-  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::kVersion);
+  UiUtil::SetText(&node(), "AppVersion", std::string("version:") + engine::AppInfo::Version());
   GameManager::Instance().InitializeSDK();
   engine::SceneManager::Instance().LoadScene("Loading");
 }

@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/net/http_client.h"
+#include "engine/platform/app_info.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/platform_mode.h"
 #include "engine/platform/screen.h"
@@ -60,6 +61,7 @@ bool Application::InitPlatform() {
   MainThread::BindToCurrentThread();
 
   WindowOptions wo;
+  wo.title = AppInfo::Name();
   wo.deviceWidth = Screen::Width();
   wo.deviceHeight = Screen::Height();
   wo.scale = _options.scale;

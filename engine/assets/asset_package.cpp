@@ -128,7 +128,7 @@ void AssetPackage::RecordStarted() {
 std::string AssetPackage::StartedVersion() const {
   if (!state_->initialized) return {};
   if (state_->settings.mode != PackageMode::Remote) return ActiveVersion();
-  auto line = ReadFirstLine(state_->locator->CachePath(detail::StartedVersionFile(state_->name)), nullptr);
+  auto line = ReadFirstLine(state_->locator->CachePath(detail::StartedVersionFile(state_->name)));
   return line && IsValidPackageVersion(state_->name, *line) ? *line : std::string();
 }
 

@@ -16,9 +16,10 @@
 namespace engine {
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadFirstLine(const std::string& path, std::string* error) {
-  auto text = ReadWholeFile(path, error);
-  if (!text) return std::nullopt;
+Expected<std::string> ReadFirstLine(const std::string& path) {
+  std::string error;
+  auto text = ReadWholeFile(path, &error);
+  if (!text) return Unexpected(std::move(error));
   std::string line = text->substr(0, text->find('\n'));
   const char* space = " \t\r\n";
   size_t begin = line.find_first_not_of(space);

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/expected.h"
 #include "engine/core/file_io.h"
 
 namespace engine {
 
-// The first line of a small text file without surrounding white space; nullopt when the
-// file cannot be read.
-std::optional<std::string> ReadFirstLine(const std::string& path, std::string* error);
+// The first line of a small text file without surrounding white space, or why the file
+// cannot be read.
+Expected<std::string> ReadFirstLine(const std::string& path);
 
 }  // namespace engine

@@ -59,7 +59,7 @@ void RecordComplete(const BundleLocator& where, const PackageContents& contents)
   std::set<std::string> keep;
   for (const auto& b : contents.manifest.bundles) keep.insert(b.file);
   // The version the app last started on stays whole beside the new one.
-  std::string started = ReadFirstLine(where.CachePath(StartedVersionFile(where.package)), nullptr).value_or("");
+  std::string started = ReadFirstLine(where.CachePath(StartedVersionFile(where.package))).value_or("");
   std::string startedManifest = started.empty() ? std::string() : ManifestFileName(where.package, started);
   if (!started.empty() && started != version) {
     if (auto text = ReadWholeFile(where.CachePath(startedManifest)); text) {

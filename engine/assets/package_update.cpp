@@ -82,7 +82,7 @@ std::optional<PackageManifest> ReadManifestFile(const std::string& package, cons
   // A cached manifest carries the hash of the text that arrived ("<manifest>.sha256"): a
   // changed byte may still parse and name assets that do not exist. A mismatch is kept
   // aside, so the manifest is fetched again. (Caches from before the hash read as they are.)
-  if (auto recorded = ReadFirstLine(path + ".sha256", nullptr); recorded && *recorded != Sha256Hex(*text)) {
+  if (auto recorded = ReadFirstLine(path + ".sha256"); recorded && *recorded != Sha256Hex(*text)) {
     std::string aside = MoveFileAside(path, ".unreadable");
     std::error_code ec;
     fs::remove(path + ".sha256", ec);
@@ -117,8 +117,9 @@ CachedVersions ReadCache(const BundleLocator& where) {
     std::string recordPath = where.CachePath(recordFile);
     if (!fs::exists(recordPath, ec)) return nullptr;
     std::string error;
-    auto version = ReadFirstLine(recordPath, &error);
-    if (version && !IsValidPackageVersion(where.package, *version)) error = fmt::format("{}: '{}' is not a version name", recordPath, *version);
+    auto version = ReadFirstLine(recordPath);
+    if (!version) error = version.error();
+    else if (!IsValidPackageVersion(where.package, *version)) error = fmt::format("{}: '{}' is not a version name", recordPath, *version);
     std::optional<PackageManifest> manifest;
     if (version && error.empty()) {
       manifest = ReadManifestFile(where.package, where.CachePath(ManifestFileName(where.package, *version)), *version, &error);
@@ -180,8 +181,8 @@ Task<PackageStatus> InitializeTask(std::shared_ptr<PackageState> s, PackageSetti
       std::function<Loaded()> job = [locator]() -> Loaded {
         std::string versionPath = (fs::path(locator->builtinFolder) / VersionFileName(locator->package)).string();
         std::string error;
-        auto version = ReadFirstLine(versionPath, &error);
-        if (!version) return {nullptr, error};
+        auto version = ReadFirstLine(versionPath);
+        if (!version) return {nullptr, version.error()};
         if (!IsValidPackageVersion(locator->package, *version)) return {nullptr, fmt::format("{}: '{}' is not a version name", versionPath, *version)};
         std::string manifestPath = (fs::path(locator->builtinFolder) / ManifestFileName(locator->package, *version)).string();
         auto manifest = ReadManifestFile(locator->package, manifestPath, *version, &error);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/platform/app_info.h"
 
 namespace engine {
 namespace {
@@ -26,10 +27,10 @@ State& S() {
 
 std::string DataFolder::DefaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "solvane").string();
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / AppInfo::Get().folderName).string();
   const char* home = std::getenv("HOME");
   fs::path base = home && *home ? fs::path(home) : fs::temp_directory_path();
-  return (base / ".local" / "share" / "solvane").string();
+  return (base / ".local" / "share" / AppInfo::Get().folderName).string();
 }
 
 const std::string& DataFolder::Path() {

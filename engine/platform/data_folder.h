@@ -1,9 +1,10 @@
 #pragma once
 // The app's persistent data folder: preferences, records, caches and logs live under it.
-// `--data DIR` picks it; otherwise $XDG_DATA_HOME/solvane, or ~/.local/share/solvane when
-// XDG_DATA_HOME is unset or not absolute. Path() creates the folder when it is missing;
-// a folder that cannot be created is logged (with its path) and still returned, so callers
-// fail on their own file operations with a clear error. Main thread.
+// `--data DIR` picks it; otherwise $XDG_DATA_HOME/NAME, or ~/.local/share/NAME when
+// XDG_DATA_HOME is unset or not absolute (NAME: the folder name of the app's identity).
+// Path() creates the folder when it is missing; a folder that cannot be created is logged
+// (with its path) and still returned, so callers fail on their own file operations with a
+// clear error. Main thread.
 #include <string>
 
 namespace engine {

@@ -17,7 +17,7 @@ union SDL_Event;
 namespace engine {
 
 struct WindowOptions {
-  std::string title = "Solvane";
+  std::string title;  // the window's title bar
   int deviceWidth = 1080, deviceHeight = 1920;  // the device screen in pixels
   float scale = 0.45f;                          // window size = device size × scale (shrunk to fit the display)
   bool headless = false;

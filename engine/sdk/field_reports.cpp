@@ -91,7 +91,7 @@ AnalyticsProperties ReportProperties(const std::string& message, const std::stri
                                      const std::string& occurred) {
   return {{"message", FieldReports::Truncate(WithoutHome(message), FieldReports::kMaxMessageBytes)},
           {"backtrace", FieldReports::Truncate(WithoutHome(backtrace), FieldReports::kMaxBacktraceBytes)},
-          {"app_version", std::string(AppInfo::kVersion)},
+          {"app_version", AppInfo::Version()},
           {"occurred", occurred}};
 }
 

@@ -158,8 +158,7 @@ PackReport PackRelease(const PackOptions& options) {
   }
 
   const std::string versionPath = (fs::path(options.outDir) / engine::VersionFileName(options.packageName)).string();
-  std::string previous;
-  auto current = engine::ReadFirstLine(versionPath, &previous);
+  auto current = engine::ReadFirstLine(versionPath);
   if (!current || *current != manifest.version) {
     std::string error;
     if (!engine::WriteFileAtomically(versionPath, manifest.version + "\n", &error)) return fail(error);

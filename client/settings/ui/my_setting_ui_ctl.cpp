@@ -31,7 +31,7 @@ namespace {
 std::string WithPackage(std::string url) {
   static const std::string kToken = "{package}";
   for (size_t at = url.find(kToken); at != std::string::npos; at = url.find(kToken, at))
-    url.replace(at, kToken.size(), engine::AppInfo::kIdentifier);
+    url.replace(at, kToken.size(), engine::AppInfo::Identifier());
   return url;
 }
 
@@ -140,9 +140,9 @@ std::string MySettingUICtl::FeedbackLink() {
   FeedbackInfo info;
   info.supportMail = AppConfig::Current().SupportMail;
   info.userName = UserDataManager::LocalData().BasicData.UserName;
-  info.packageName = engine::AppInfo::kIdentifier;
+  info.packageName = engine::AppInfo::Identifier();
   info.userId = engine::Analytics::DistinctId();
-  info.appVersion = engine::AppInfo::kVersion;
+  info.appVersion = engine::AppInfo::Version();
   info.device = engine::Device::Model();
   info.system = SystemDescription();
   return FeedbackMailLink(info);

@@ -123,8 +123,8 @@ TEST_F(HttpManagerTest, LoginSendsTheBodyInOrderWithTheWholeHourOffset) {
     LoginResponse r = Await(http().Login("d1", "t1", 80));
     EXPECT_TRUE(r.Success);
     std::string expected = std::string(R"({"ta_id":"t1","device_id":"d1","gem":80,"tz_offset":)") + std::to_string(c.sent) +
-                           R"(,"tz_offset_minutes":)" + std::to_string(c.offsetMinutes) + R"(,"app_id":")" + engine::AppInfo::kIdentifier + R"(","app_version":")" +
-                           engine::AppInfo::kVersion + R"("})";
+                           R"(,"tz_offset_minutes":)" + std::to_string(c.offsetMinutes) + R"(,"app_id":")" + engine::AppInfo::Identifier() + R"(","app_version":")" +
+                           engine::AppInfo::Version() + R"("})";
     EXPECT_EQ(server.Seen().back().body, expected) << c.offsetMinutes;
     EXPECT_EQ(server.Seen().back().method, "POST");
   }

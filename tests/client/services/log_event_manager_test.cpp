@@ -38,10 +38,10 @@ TEST_F(LogEventTest, EveryEventCarriesThePackageName) {
   events().LogNormal("Custom", {{"packageName", "mine"}, {"n", 2}});
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].name, "ExitChat");
-  EXPECT_EQ(records[0].properties, (LogParams{{"packageName", engine::AppInfo::kIdentifier}}));
+  EXPECT_EQ(records[0].properties, (LogParams{{"packageName", engine::AppInfo::Identifier()}}));
   EXPECT_EQ(records[1].name, "LikeRole");
   EXPECT_EQ(records[1].properties,
-            (LogParams{{"type", "Swap"}, {"role", "Aiko"}, {"packageName", engine::AppInfo::kIdentifier}}));
+            (LogParams{{"type", "Swap"}, {"role", "Aiko"}, {"packageName", engine::AppInfo::Identifier()}}));
   EXPECT_EQ(TextOf(records[2], "packageName"), "mine") << "a caller's own value stays";
 }
 
@@ -88,8 +88,8 @@ TEST_F(LogEventTest, FirstLaunchBookkeepingHappensOnce) {
   EXPECT_EQ(Property("Region"), engine::AnalyticsValue("fr-FR"));
   EXPECT_EQ(Property("Language"), engine::AnalyticsValue("French"));
   EXPECT_EQ(Property("Platform"), engine::AnalyticsValue("Android"));
-  EXPECT_EQ(Property("Version"), engine::AnalyticsValue(engine::AppInfo::kVersion));
-  EXPECT_EQ(Property("PackageName"), engine::AnalyticsValue(engine::AppInfo::kIdentifier));
+  EXPECT_EQ(Property("Version"), engine::AnalyticsValue(engine::AppInfo::Version()));
+  EXPECT_EQ(Property("PackageName"), engine::AnalyticsValue(engine::AppInfo::Identifier()));
   auto disk = engine::Prefs::OpenFolder(dir.string());
   EXPECT_EQ(disk->GetString(PrefKeys::FirstLaunchTime), "2026-12-23 16:05:09") << "saved at once";
   EXPECT_EQ(disk->GetString(PrefKeys::CanShowInterstitialTime), "2026-12-23 20:05:09");

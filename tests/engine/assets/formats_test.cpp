@@ -7,6 +7,7 @@
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/manifest.h"
+#include "engine/assets/package_files.h"
 #include "engine/assets/package_names.h"
 #include "engine/assets/package_services.h"
 #include "engine/assets/scramble.h"
@@ -61,6 +62,20 @@ TEST(Sha256, MatchesKnownDigests) {
   EXPECT_EQ(digest->size, 3u << 20);
   EXPECT_FALSE(Sha256File(dir / "missing", &error));
   EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST(PackageFiles, TheFirstLineComesTrimmedOrTheReasonItCannotBeRead) {
+  TempDir dir;
+  for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
+           {"  1.3.1 \r\nsecond line\n", "1.3.1"}, {"", ""}, {"\n\nlater", ""}, {"\tv2", "v2"}}) {
+    WriteFile(dir / "version.txt", text);
+    auto read = ReadFirstLine(dir / "version.txt");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, line) << text;
+  }
+  auto missing = ReadFirstLine(dir / "missing.txt");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("missing.txt"), std::string::npos) << missing.error();
 }
 
 TEST(BundleFormat, EntriesComeBackByName) {

@@ -40,9 +40,15 @@ std::string MakeTempDir() {
 
 }  // namespace
 
-TEST(AppInfo, ReportsTheAndroidBuildIdentity) {
-  EXPECT_STREQ(AppInfo::kVersion, "1.3.1");
-  EXPECT_STREQ(AppInfo::kIdentifier, "com.quarnix.ai.solvane");
+// The identity every test here runs with, set as an app's main sets its own.
+const AppIdentity kTestIdentity{"Test App", "org.example.testapp", "4.5.6", "testapp"};
+
+TEST(AppInfo, ReportsTheIdentityTheAppSetAndTheAndroidPlatform) {
+  AppInfo::Set(kTestIdentity);
+  EXPECT_EQ(AppInfo::Name(), "Test App");
+  EXPECT_EQ(AppInfo::Identifier(), "org.example.testapp");
+  EXPECT_EQ(AppInfo::Version(), "4.5.6");
+  EXPECT_EQ(AppInfo::Get().folderName, "testapp");
   EXPECT_STREQ(AppInfo::kPlatformName, "Android");
 }
 
@@ -110,6 +116,7 @@ TEST(Screen, PhoneIsTheDefaultAndAnUnknownProfileKeepsTheCurrentOne) {
 }
 
 TEST(DataFolder, DefaultsUnderXdgDataHomeThenHomeAndIsCreatedOnDemand) {
+  AppInfo::Set({"Solvane", "com.quarnix.ai.solvane", "1.3.1", "solvane"});
   std::string root = MakeTempDir();
   {
     ScopedEnv xdg("XDG_DATA_HOME", (root + "/xdg").c_str());
@@ -127,6 +134,12 @@ TEST(DataFolder, DefaultsUnderXdgDataHomeThenHomeAndIsCreatedOnDemand) {
     ScopedEnv xdg("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", root.c_str());
     EXPECT_EQ(DataFolder::DefaultPath(), root + "/.local/share/solvane");
+  }
+  {
+    // The folder is named by the app's identity.
+    AppInfo::Set(kTestIdentity);
+    ScopedEnv xdg("XDG_DATA_HOME", (root + "/xdg").c_str());
+    EXPECT_EQ(DataFolder::DefaultPath(), root + "/xdg/testapp");
   }
   DataFolder::Set("");
   fs::remove_all(root);

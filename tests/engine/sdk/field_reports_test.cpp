@@ -32,6 +32,7 @@ class FieldReportsTest : public ::testing::Test {
     MainThread::BindToCurrentThread();
     MainThread::Drain();
     TaskScheduler::Reset();
+    AppInfo::Set({"Test App", "org.example.testapp", "7.8.9", "testapp"});
     RealClock::Freeze(1000);
     Log::SetStderr(false);
     dir = fs::temp_directory_path() / ("solvane-field-reports-" + std::to_string(::getpid()) + "-" +
@@ -168,7 +169,7 @@ TEST_F(FieldReportsTest, EachCrashIsQueuedOnceAndTheLogIsMarked) {
   EXPECT_EQ(Text(crashes[0], "message"), "uncaught exception: vector::at");
   EXPECT_EQ(Text(crashes[0], "occurred"), "2026-12-30T08:15:02Z");
   EXPECT_EQ(Text(crashes[0], "backtrace"), "./solvane(+0x1234) [0x55]\n/lib/libc.so.6(abort+0x10) [0x7f]\n");
-  EXPECT_EQ(Text(crashes[0], "app_version"), AppInfo::kVersion);
+  EXPECT_EQ(Text(crashes[0], "app_version"), "7.8.9");
   EXPECT_EQ(Text(crashes[1], "message"), "fatal signal 11");
   EXPECT_EQ(crashes[0].properties.size(), 4u) << "message, backtrace, app_version, occurred and nothing else";
   EXPECT_NE(ReadLog().find("#reported " + std::to_string(std::string(kTwoCrashes).size())), std::string::npos);
