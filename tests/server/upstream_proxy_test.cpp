@@ -74,6 +74,8 @@ class TestProxy {
     }
     return fd;
   }
+  // Copies both ways until one side closes (send with MSG_NOSIGNAL: a closed side must not
+  // raise SIGPIPE in the test process).
   void Pipe(int a, int b) {
     char buf[16384];
     pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
@@ -82,7 +84,7 @@ class TestProxy {
       for (int i = 0; i < 2; ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ssize_t n = read(fds[i].fd, buf, sizeof(buf));
-        if (n <= 0 || write(fds[1 - i].fd, buf, static_cast<size_t>(n)) != n) return;
+        if (n <= 0 || send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
       }
     }
   }
@@ -100,11 +102,11 @@ class TestProxy {
     if (method == "CONNECT") {
       if (refuse_) {
         std::string no = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-        (void)!write(client, no.data(), no.size());
+        (void)!send(client, no.data(), no.size(), MSG_NOSIGNAL);
       } else {
         int upstream = Dial(target.substr(0, target.rfind(':')), std::stoi(target.substr(target.rfind(':') + 1)));
         std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
-        if (upstream >= 0 && write(client, ok.data(), ok.size()) == static_cast<ssize_t>(ok.size())) Pipe(client, upstream);
+        if (upstream >= 0 && send(client, ok.data(), ok.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ok.size())) Pipe(client, upstream);
         if (upstream >= 0) close(upstream);
       }
     } else if (target.rfind("http://", 0) == 0) {
@@ -115,7 +117,7 @@ class TestProxy {
       // One request a connection: the origin is asked to close after its answer.
       std::string forwarded = method + " " + path + head.substr(line.rfind(' '), head.size() - line.rfind(' ') - 2) +
                               "Connection: close\r\n\r\n";
-      if (upstream >= 0 && write(upstream, forwarded.data(), forwarded.size()) == static_cast<ssize_t>(forwarded.size())) {
+      if (upstream >= 0 && send(upstream, forwarded.data(), forwarded.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(forwarded.size())) {
         Pipe(client, upstream);
       }
       if (upstream >= 0) close(upstream);

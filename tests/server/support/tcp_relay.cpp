@@ -83,7 +83,8 @@ void TcpRelay::Pump(int a, int b) {
     for (int i = 0; i < 2 && !done; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-      if (n <= 0 || write(fds[1 - i].fd, buffer, static_cast<size_t>(n)) != n) done = true;
+      // send with MSG_NOSIGNAL: a side closed by a cut must not raise SIGPIPE in the test process.
+      if (n <= 0 || send(fds[1 - i].fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) done = true;
     }
     if (done) break;
   }
