@@ -10,6 +10,7 @@
 #include "client/core/load_manager.h"
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
+#include "engine/app/world_teardown.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/random.h"
@@ -48,10 +49,8 @@ PlayEnvironment::PlayEnvironment(const std::string& packageDir, std::function<vo
 }
 
 PlayEnvironment::~PlayEnvironment() {
-  engine::TaskScheduler::Reset();
-  SingletonRegistry::ResetAll();
-  engine::FlushDestroyed();
-  engine::SceneManager::Instance().Reset();
+  // The app's order: tasks, tweens, the managers, then the scenes.
+  engine::TearDownWorld([] { SingletonRegistry::ResetAll(); });
   if (_prefsOpen) engine::Prefs::Close();
   engine::WallClock::Reset();
   engine::Log::SetSink({});
