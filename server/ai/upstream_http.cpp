@@ -6,6 +6,7 @@
 #include <utility>  // before any asio header (Boost 1.74 with C++20)
 
 #include "server/ai/upstream_http.h"
+#include "server/http/percent_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -127,19 +128,6 @@ std::string Base64(std::string_view in) {
   return out;
 }
 
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 // "http://[user:password@]host[:port][/]" (the scheme may be left out).
 std::optional<Proxy> ParseProxy(std::string_view text, std::string& error) {
@@ -153,7 +141,7 @@ std::optional<Proxy> ParseProxy(std::string_view text, std::string& error) {
   if (size_t slash = rest.find('/'); slash != std::string_view::npos) rest = rest.substr(0, slash);
   Proxy p;
   if (size_t at = rest.rfind('@'); at != std::string_view::npos) {
-    p.authorization = "Basic " + Base64(PercentDecoded(rest.substr(0, at)));
+    p.authorization = "Basic " + Base64(PercentDecodedLeniently(rest.substr(0, at)));
     rest.remove_prefix(at + 1);
   }
   if (!rest.empty() && rest.front() == '[') {

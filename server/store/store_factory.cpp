@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/store/engines.h"
+#include "server/http/percent_text.h"
 #include "server/store/store.h"
 
 namespace server {
@@ -46,19 +47,6 @@ std::string SchemeOf(const std::string& s) {
   return s.substr(0, i);
 }
 
-std::string PercentDecoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -70,7 +58,7 @@ bool IsPlainParameter(const std::string& key) {
   static const char* const kPlain[] = {"sslmode", "connect_timeout", "application_name", "target_session_attrs",
                                        "dbname",  "host",            "hostaddr",         "port",
                                        "user",    "gssencmode",      "channel_binding",  "options"};
-  std::string k = Lower(PercentDecoded(key));
+  std::string k = Lower(PercentDecodedLeniently(key));
   return std::any_of(std::begin(kPlain), std::end(kPlain), [&](const char* p) { return k == p; });
 }
 
@@ -134,7 +122,7 @@ std::vector<std::string> SecretsOf(const std::string& url) {
   std::vector<std::string> out;
   auto add = [&out](const std::string& s) {
     if (!s.empty()) out.push_back(s);
-    std::string decoded = PercentDecoded(s);
+    std::string decoded = PercentDecodedLeniently(s);
     if (!decoded.empty() && decoded != s) out.push_back(decoded);
   };
   UrlParts p = Split(url);
