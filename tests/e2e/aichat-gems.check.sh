@@ -3,14 +3,13 @@
 # holds the level-up gift exactly once and one charge per reply kept, and the stored
 # conversation alternates player and character with no waiting entry anywhere.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-server = sqlite3.connect(os.path.join(data, "..", "server", "solvane.db"))
+server = server_db(data)
 gems = [g for (g,) in server.execute("SELECT gem FROM users")]
 assert gems == [doc["CurrencyData"]["Gem"]] == [1], (gems, doc["CurrencyData"]["Gem"])
 ledger = server.execute("SELECT delta, reason FROM gem_ledger ORDER BY id").fetchall()

@@ -3,15 +3,14 @@
 # new greeting after the reset, the lite model is chosen, the latest reply is kept for the
 # message list, and the voice clip was saved and remembered under its spoken text.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import glob, json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-server_db = os.path.join(data, "..", "server", "solvane.db")
-gems = [g for (g,) in sqlite3.connect(server_db).execute("SELECT gem FROM users")]
+server_file = server_path(data)
+gems = [g for (g,) in sqlite3.connect(server_file).execute("SELECT gem FROM users")]
 assert len(gems) == 1, gems
 assert doc["CurrencyData"]["Gem"] == gems[0], (doc["CurrencyData"]["Gem"], gems[0])
 histories = {k: json.loads(text(v)) for k, v in prefs.items() if k.startswith("AIChatHistoryKey_")}

@@ -2,12 +2,11 @@
 # After the intimacy scenario: the character stands at level 2 with its level-2 picture
 # unlocked and in use, and the stored balance (after the level-up gift) is the server's.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 histories = [k for k in prefs if k.startswith("AIChatHistoryKey_")]
 assert len(histories) == 1, histories
 name = histories[0].split("_", 1)[1]
@@ -16,7 +15,7 @@ assert state["IntimacyLevel"] == 2 and state["Intimacy"] >= 30, state
 assert state["VerticalDrawingToLevelDic"]["2"] is True, state
 assert state["CurrentVerticalDrawingIndex"] == 2, state
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-gems = [g for (g,) in sqlite3.connect(os.path.join(data, "..", "server", "solvane.db")).execute("SELECT gem FROM users")]
+gems = [g for (g,) in server_db(data).execute("SELECT gem FROM users")]
 assert gems == [doc["CurrencyData"]["Gem"]] == [20], (gems, doc["CurrencyData"]["Gem"])
 print(f"{name} at level 2 with {state['Intimacy']} points and the level-2 picture in use, 20 gems: ok")
 PY

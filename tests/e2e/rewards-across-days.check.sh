@@ -2,14 +2,13 @@
 # After the rewards journey: the server's ledger holds the welcome, one daily claim and two
 # adverts, nothing else, and the app's stored balance is the server's.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-server = sqlite3.connect(os.path.join(data, "..", "server", "solvane.db"))
+server = server_db(data)
 gems = [g for (g,) in server.execute("SELECT gem FROM users")]
 entries = [(r, d) for (r, d) in server.execute("SELECT reason, delta FROM gem_ledger ORDER BY id")]
 assert len(gems) == 1, gems

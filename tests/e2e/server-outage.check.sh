@@ -3,14 +3,13 @@
 # the one sent during the outage not), and the AI conversation holds the greeting and the
 # one exchange made after the server came back.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-gems = [g for (g,) in sqlite3.connect(os.path.join(data, "..", "server", "solvane.db")).execute("SELECT gem FROM users")]
+gems = [g for (g,) in server_db(data).execute("SELECT gem FROM users")]
 assert len(gems) == 1, gems
 assert doc["CurrencyData"]["Gem"] == gems[0] == 23, (doc["CurrencyData"]["Gem"], gems)
 history = json.loads(text(prefs["AIChatHistoryKey_Luna"]))

@@ -2,14 +2,13 @@
 # After the story-gems scenario: the server charged each priced choice once (10, then 15),
 # the app's balance is the server's, and no gem report is left waiting.
 set -euo pipefail
-python3 - "$1" <<'PY'
+PYTHONPATH="$(dirname "$0")" python3 - "$1" <<'PY'
 import json, os, sqlite3, sys
 data = sys.argv[1]
-prefs = dict(sqlite3.connect(os.path.join(data, "prefs.db")).execute("SELECT key, value FROM prefs").fetchall())
-def text(v):
-    return v.decode() if isinstance(v, bytes) else str(v)
+from e2e_stores import app_prefs, server_db, server_path, text
+prefs = app_prefs(data)
 doc = json.loads(text(prefs["LocalData_Chatting"]))
-server = sqlite3.connect(os.path.join(data, "..", "server", "solvane.db"))
+server = server_db(data)
 users = server.execute("SELECT id, gem FROM users").fetchall()
 assert len(users) == 1, users
 user, gem = users[0]
