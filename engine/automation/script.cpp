@@ -33,6 +33,15 @@ std::optional<double> Number(std::string_view s) {
   return v;
 }
 
+// The rest of a line as an optional last number of seconds (a drag's or a move's duration):
+// `fallback` when the rest is empty, nothing when it is not one non-negative number.
+std::optional<double> OptionalSeconds(std::string_view rest, double fallback) {
+  if (Trim(rest).empty()) return fallback;
+  auto s = Number(NextWord(rest));
+  if (!s || *s < 0 || !Trim(rest).empty()) return std::nullopt;
+  return s;
+}
+
 // "TEXT" or "TEXT" TIMEOUT: a trailing number after a quoted text is the time-out.
 void SplitTextAndTimeout(std::string_view rest, Command& c) {
   rest = Trim(rest);
@@ -176,11 +185,10 @@ ParseResult ParseScript(std::string_view text) {
         if (c.path.empty() || !dx || !dy) return fail("expected: drag PATH DX DY [SECONDS]");
         c.dx = static_cast<float>(*dx);
         c.dy = static_cast<float>(*dy);
-        c.seconds = 0.3;
-        if (!rest.empty()) {
-          auto s = Number(NextWord(rest));
-          if (!s || *s < 0 || !rest.empty()) return fail("expected an optional SECONDS");
+        if (auto s = OptionalSeconds(rest, 0.3)) {
           c.seconds = *s;
+        } else {
+          return fail("expected an optional SECONDS");
         }
         break;
       }
@@ -214,11 +222,10 @@ ParseResult ParseScript(std::string_view text) {
         if (!dx || !dy) return fail("expected: move DX DY [SECONDS]");
         c.dx = static_cast<float>(*dx);
         c.dy = static_cast<float>(*dy);
-        c.seconds = 0.3;
-        if (!rest.empty()) {
-          auto s = Number(NextWord(rest));
-          if (!s || *s < 0 || !rest.empty()) return fail("expected an optional SECONDS");
+        if (auto s = OptionalSeconds(rest, 0.3)) {
           c.seconds = *s;
+        } else {
+          return fail("expected an optional SECONDS");
         }
         break;
       }
