@@ -16,6 +16,7 @@
 #include "client/aichat/gpt_message_handler.h"
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_ui_ctl.h"
+#include "client/core/app_reset.h"
 #include "client/startup/register_aichat_windows.h"
 #include "client/characters/role_manager.h"
 #include "client/startup/register_characters_windows.h"
@@ -69,7 +70,7 @@ class ChatWorld {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "package");
     engine::Log::SetStderr(false);
-    world_.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world_.SetAppReset(solvane::ResetAppState);
     world_.Open(1080, 1920);
     engine::DataFolder::Set((dir_ / "data").string());
     engine::Prefs::Open((dir_ / "data").string());

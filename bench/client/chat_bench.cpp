@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "client/characters/role_manager.h"
+#include "client/core/app_reset.h"
 #include "client/core/load_manager.h"
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
@@ -76,7 +77,7 @@ class ChatProcess {
     fs::create_directories(dir);
     engine::Log::SetStderr(false);
     engine::UiSystem::Instance().Reset();
-    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open(1080, 1920);
     auto& scenes = engine::SceneManager::Instance();
     scenes.Register("Boot", [](engine::Scene& s) {

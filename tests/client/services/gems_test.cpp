@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/app_reset.h"
 #include "client/data/pref_keys.h"
 #include "client/core/debug_util.h"
 #include "client/services/gem_report_outbox.h"
@@ -223,7 +224,7 @@ TEST_F(GemsTest, UndeliveredReportsWaitInOrderSurviveARestartAndAreAppliedOnce) 
 
   // Restart: the outbox is read back from the store.
   engine::TaskScheduler::Reset();
-  SingletonRegistry::ResetAll();
+  ResetAppState();
   engine::Prefs::Open(dir.string());
   UserDataManager::Instance();
   ASSERT_TRUE(UserDataManager::LoadLocalData());

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "client/core/app_reset.h"
 #include "client/data/pref_keys.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
@@ -137,8 +138,9 @@ TEST_F(UserInfoTest, AFreshConfigurationIsCachedAndAppliedAtTheNextStart) {
 
   // Next launch, no SIM (so no fresh request): the cache applies on its own.
   engine::TaskScheduler::Reset();
-  SingletonRegistry::ResetAll();
+  ResetAppState();
   engine::Prefs::Open(dir.string());
+  StartAnalytics();  // the app's reset shut it down; a launch starts it again
   UserDataManager::Instance();
   RecordBus();
   engine::DeviceSettings noSim;
