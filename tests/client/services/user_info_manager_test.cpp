@@ -261,6 +261,8 @@ TEST_F(UserInfoTest, AFailedLoginChangesNothing) {
   const Case cases[] = {
       {R"({"code":500,"message":"database down"})", "登陆失败:database down"},
       {R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d"}})", "登陆失败:login reply data: the key \"gem\" is missing"},
+      {R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d","gem":-40}})",
+       "登陆失败:login reply data.gem: number out of range (0 to 2147483647)"},
   };
   int hookCalls = 0;
   info().CanClaimDailyRewardHook = [&](bool) { ++hookCalls; };
