@@ -17,6 +17,7 @@
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_ui_ctl.h"
 #include "client/core/app_reset.h"
+#include "client/core/layout_components.h"
 #include "client/startup/register_aichat_windows.h"
 #include "client/characters/role_manager.h"
 #include "client/startup/register_characters_windows.h"
@@ -36,7 +37,6 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/component_registry.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/ui_system.h"
 #include "support/app_world.h"
@@ -87,7 +87,10 @@ class ChatWorld {
     UserDataManager::LocalData().CurrencyData.Gem = 0;  // nothing is requested
     UiRoot::Instance();
     UiManager::Instance();
-    engine::ComponentRegistry::Instance().Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
+    // The layout components the app registers at boot (the chat layout nests both safe-area
+    // strips; without them the window does not open at all).
+    RegisterCoreLayoutComponents();
+    RegisterSafeAreaComponents();
     RegisterCharactersWindows();
     RegisterEconomyWindows();
     RegisterAIChatWindows();
@@ -135,6 +138,10 @@ void BM_OpenChatOn500Entries(benchmark::State& state) {
     AIChatUiCtl::Open("Luna");
     world.Frame();
     state.PauseTiming();
+    if (!UiManager::Instance().GetOpenedWindow<AIChatUiCtl>()) {
+      state.SkipWithError("the chat window did not open");
+      break;
+    }
     UiManager::Instance().CloseWindow(AIChatUiCtl::kUiName, true);
     world.Frame();
     state.ResumeTiming();
@@ -150,6 +157,10 @@ void BM_AroundOneReply(benchmark::State& state) {
   AIChatUiCtl::Open("Luna");
   world.Frame();
   AIChatUiCtl* chat = UiManager::Instance().GetOpenedWindow<AIChatUiCtl>();
+  if (!chat || !chat->Handler()) {
+    state.SkipWithError("the chat window did not open");
+    return;
+  }
   GPTMessageHandler& handler = *chat->Handler();
   const size_t base = handler.GptMessageHistory.size();
   int n = 0;
