@@ -66,14 +66,14 @@ BENCHMARK(BM_ParseStructuredReply);
 class ChatWorld {
  public:
   explicit ChatWorld(int entries) {
-    dir_ = fs::temp_directory_path() / ("solvane-aichat-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "package");
+    _dir = fs::temp_directory_path() / ("solvane-aichat-bench-" + std::to_string(::getpid()));
+    fs::remove_all(_dir);
+    fs::create_directories(_dir / "package");
     engine::Log::SetStderr(false);
-    world_.SetAppReset(solvane::ResetAppState);
-    world_.Open(1080, 1920);
-    engine::DataFolder::Set((dir_ / "data").string());
-    engine::Prefs::Open((dir_ / "data").string());
+    _world.SetAppReset(solvane::ResetAppState);
+    _world.Open(1080, 1920);
+    engine::DataFolder::Set((_dir / "data").string());
+    engine::Prefs::Open((_dir / "data").string());
     ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
     auto& sm = engine::SceneManager::Instance();
     sm.Register("Boot", [](engine::Scene& s) {
@@ -94,13 +94,13 @@ class ChatWorld {
     RegisterCharactersWindows();
     RegisterEconomyWindows();
     RegisterAIChatWindows();
-    std::ofstream(dir_ / "package/RoleConfig.json") << "[]";
-    std::ofstream(dir_ / "package/GPTRoleConfig.json")
+    std::ofstream(_dir / "package/RoleConfig.json") << "[]";
+    std::ofstream(_dir / "package/GPTRoleConfig.json")
         << R"({"roles":[{"Id":2004,"Name":"Luna","Prompt":"You are Luna.","CardAvatar":"avatar_Luna","Speaker":"en-gb+f2"}],)"
            R"("format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})";
-    std::ofstream(dir_ / "package/RoleVerticalDrawingConfig.json") << R"({"AllRoleVerticalDrawingList":[]})";
-    fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Luna.svg", dir_ / "package/avatar_Luna.svg");
-    LoadManager::Instance().UseFolder((dir_ / "package").string());
+    std::ofstream(_dir / "package/RoleVerticalDrawingConfig.json") << R"({"AllRoleVerticalDrawingList":[]})";
+    fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Luna.svg", _dir / "package/avatar_Luna.svg");
+    LoadManager::Instance().UseFolder((_dir / "package").string());
     Run(RoleManager::Instance().LoadAllRoleModelsAsync());
     Run(IntimacyManager::Instance().InitAsync());
     GPTMessageHandler seed("You are Luna.", "", "Luna", false);
@@ -111,12 +111,12 @@ class ChatWorld {
     seed.SaveChatHistory();
   }
   ~ChatWorld() {
-    world_.Close();
+    _world.Close();
     engine::Prefs::Close();
-    fs::remove_all(dir_);
+    fs::remove_all(_dir);
   }
   // One frame of the app (the shared app world), without drawing.
-  void Frame() { world_.Frame(); }
+  void Frame() { _world.Frame(); }
 
  private:
   void Run(engine::Task<void> t) {
@@ -128,8 +128,8 @@ class ChatWorld {
     engine::Spawn(wrap(std::move(t), &done));
     for (int i = 0; i < 1000 && !done; ++i) Frame();
   }
-  testing_support::AppWorld world_;
-  fs::path dir_;
+  testing_support::AppWorld _world;
+  fs::path _dir;
 };
 
 void BM_OpenChatOn500Entries(benchmark::State& state) {
