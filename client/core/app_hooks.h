@@ -1,9 +1,10 @@
 #pragma once
 // The hooks by which one part of the app reaches another that it may not include (the layer
 // order forbids it, or the call belongs to start-up): every one of them lives in this one
-// struct. Start-up fills them (client/startup/app_hooks_wiring.cpp, at every boot); the app's
-// reset (ResetAppState) empties them with the managers, so a restart in the same process or a
-// test's next world never runs a hook that still points into the previous one.
+// struct. Only start-up assigns them, at every boot (client/startup/app_boot.cpp and the
+// register_*_windows.cpp files); the app's reset (ResetAppState) empties them before the
+// managers go, so a restart in the same process or a test's next world never runs a hook
+// that still points into the previous one.
 //
 // An empty hook means "nothing to do" unless its comment names another default; callers test
 // it before calling.

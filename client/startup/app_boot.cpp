@@ -11,7 +11,6 @@
 #include "client/core/layout_components.h"
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
-#include "client/core/singleton.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/loading_ui_ctl.h"
 #include "client/startup/package_update.h"
@@ -43,7 +42,6 @@
 #include "engine/core/log.h"
 #include "engine/core/store_notices.h"
 #include "engine/scene/scene.h"
-#include "engine/sdk/analytics.h"
 #include "engine/ui/component_registry.h"
 
 namespace solvane {
