@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/aichat/ai_message_format.h"
-#include "client/aichat/ai_recent_chat_manager.h"
 #include "client/aichat/gpt_message_handler.h"
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_bottom_view.h"
@@ -171,7 +170,8 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   if (auto* v = ComponentAt<AILimitContentView>(root, "LimitContentView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AIConnectionView>(root, "ConnectionView")) v->SetRoleName(name);
 
-  // 5. The lists.
+  // 5. The lists; the newest reply is the character's latest one in the message list.
+  _gptMessageHandler->RecordLatestReply();
   const int count = static_cast<int>(Shown().size());
   auto h = HandleAs<AIChatUiCtl>();
   if (auto* history = ComponentAt<engine::ListView>(root, "HistoryScroll")) {
@@ -241,24 +241,15 @@ void AIChatUiCtl::ShowGemShortage() {
     _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "AI chat to the shop");
 }
 
-std::function<void(GptResponse)> AIChatUiCtl::ReplyHandler(std::string content) {
-  auto h = HandleAs<AIChatUiCtl>();
+engine::Task<void> AIChatUiCtl::ShowReply(engine::Task<GptResponse> reply, std::string content) {
   std::weak_ptr<GPTMessageHandler> conversation = _gptMessageHandler;
-  std::string roleName = _roleName;
-  return [h, conversation, roleName, content = std::move(content)](GptResponse response) {
-    AIChatUiCtl* self = h.get();
-    if (self && self->mIsOpen) {
-      self->OnReply(response, content);
-      return;
-    }
-    // The player left before the reply came: it is stored, and its mood still counts (a
-    // level reached this way pays its gift; the presentation waits for no one).
-    auto handler = conversation.lock();
-    if (!response.Success || response.Messages.empty() || !handler) return;
-    const GptMessage& reply = response.Messages.front();
-    if (handler->TakeFreshMood(reply.UniqueID()))
-      IntimacyManager::Instance().IntimacyChange(roleName, FormattedGptResponse(reply.Content).MoodEnum);
-  };
+  GptResponse response = co_await reply;
+  // The screen may have been closed, or opened for another character, meanwhile.
+  if (mIsOpen && conversation.lock() == _gptMessageHandler) OnReply(response, content);
+}
+
+void AIChatUiCtl::AwaitReply(engine::Task<GptResponse> reply, const std::string& content) {
+  engine::SpawnBound(Lifetime(), ShowReply(std::move(reply), content), "AI chat reply shown");
 }
 
 void AIChatUiCtl::RequestGptMessage(const std::string& content) {
@@ -269,7 +260,9 @@ void AIChatUiCtl::RequestGptMessage(const std::string& content) {
     ShowGemShortage();
     return;
   }
-  if (!_gptMessageHandler->Send(content, ReplyHandler(content))) return;
+  engine::Task<GptResponse> reply = _gptMessageHandler->Send(content);
+  if (!reply) return;
+  AwaitReply(std::move(reply), content);
   if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField")) input->SetText("");
   SyncSendControls();
 }
@@ -359,16 +352,7 @@ const FormattedGptResponse& AIChatUiCtl::GetFormattedMessage(const GptMessage& m
   const std::string id = message.UniqueID();
   auto it = _formattedGptResponses.find(id);
   if (it != _formattedGptResponses.end()) return it->second;
-  FormattedGptResponse parsed(message.Content);
-  // The newest accepted reply's mood counts once, at its first parse here, unless it was
-  // applied when it arrived with the screen closed.
-  if (_gptMessageHandler && _gptMessageHandler->TakeFreshMood(id)) {
-    auto h = HandleAs<AIChatUiCtl>();
-    IntimacyManager::Instance().IntimacyChange(_roleName, parsed.MoodEnum, [h] {
-      if (AIChatUiCtl* self = h.get()) self->RefreshHeader();
-    });
-  }
-  return _formattedGptResponses.emplace(id, std::move(parsed)).first->second;
+  return _formattedGptResponses.emplace(id, FormattedGptResponse(message.Content)).first->second;
 }
 
 engine::Node* AIChatUiCtl::CreateItem(engine::ListView& listView, const std::string& itemName, const GptMessage& gptMessage,
@@ -383,10 +367,6 @@ engine::Node* AIChatUiCtl::CreateItem(engine::ListView& listView, const std::str
     const FormattedGptResponse& reply = GetFormattedMessage(gptMessage);
     text = ComposeReplyText(reply);
     thought = reply.Thought;
-    if (indexInMessageHistory + 1 == historyCount && _roleModel) {
-      AIRecentChatManager::Instance().SaveLastChat(std::to_string(_roleModel->Id), reply.Text);
-      MsgEventCenter::Instance().Send(EMessageSubject::RefreshAiMsg);
-    }
   }
   item->GetOrAddComponent<AIMessageSlotView>()->InitMessage(name, text, thought, gptMessage.isWaiting, indexInMessageHistory,
                                                             historyCount, _roleModel ? _roleModel->Speaker : "");
@@ -440,7 +420,7 @@ void AIChatUiCtl::ReGenerateAIMessageResponse(const MsgParams&) {
     return;
   }
   // The request names the replaced reply (and any replaced before it) so the new one differs.
-  _gptMessageHandler->Regenerate(ReplyHandler(""));
+  if (engine::Task<GptResponse> reply = _gptMessageHandler->Regenerate()) AwaitReply(std::move(reply), "");
   SyncSendControls();
 }
 

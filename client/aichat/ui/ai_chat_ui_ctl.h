@@ -3,8 +3,9 @@
 // character's name opens that character's conversation (GPTMessageHandler), shows the newest
 // messages over the character's picture, offers the suggested answers, and asks for a reply
 // whenever the conversation waits for one (a new or reset conversation's greeting, an
-// unanswered message). Each new reply's mood is applied to the character's intimacy once, at
-// its first parse, or as it arrives when the player has left the screen meanwhile.
+// unanswered message). What a reply changes beyond the conversation (its mood, the message
+// list's latest line) happens as it arrives (GPTMessageHandler::ApplyReply), whether this
+// screen shows it or not; drawing the messages only renders them.
 //
 // Every request needs a balance above 0: with none (or when the server answers 402), the hint
 // "Get more gems to chat more with <name>" shows and the shop tab opens a second later. The
@@ -80,8 +81,9 @@ class AIChatUiCtl : public UiController {
 
   // Sends `content` (empty: asks for a reply without a message).
   void RequestGptMessage(const std::string& content);
-  // The parse of a reply, cached by its UniqueID.
+  // The parse of a reply, cached by its UniqueID (parsing changes nothing).
   const FormattedGptResponse& GetFormattedMessage(const GptMessage& message);
+  // Fills one message slot from the entry; it changes no state beyond the slot.
   engine::Node* CreateItem(engine::ListView& listView, const std::string& itemName, const GptMessage& gptMessage,
                            int indexInMessageHistory, int historyCount);
 
@@ -132,7 +134,10 @@ class AIChatUiCtl : public UiController {
   // connection dialog (with a retry) when the service could not be reached, the notice for a
   // refused reply, otherwise the error as a hint.
   void OnReply(const GptResponse& response, const std::string& content);
-  std::function<void(GptResponse)> ReplyHandler(std::string content);
+  // Shows the outcome of the exchange `reply` (started for `content`) when it is over, if
+  // this screen still shows that conversation; the exchange itself does not depend on it.
+  void AwaitReply(engine::Task<GptResponse> reply, const std::string& content);
+  engine::Task<void> ShowReply(engine::Task<GptResponse> reply, std::string content);
   void ShowGemShortage();
   void SyncSendControls();
   engine::Node* ProvideNewest(engine::ListView& list, int index);
