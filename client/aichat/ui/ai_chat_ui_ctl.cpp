@@ -7,6 +7,7 @@
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_bottom_view.h"
 #include "client/aichat/ui/ai_chat_dialogs.h"
+#include "client/aichat/ui/ai_chat_picture_browser.h"
 #include "client/aichat/ui/ai_chat_role_message_ctrl.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/ai_history_message_panel.h"
@@ -101,12 +102,7 @@ void AIChatUiCtl::OnCreateWindow() {
     auto* input = ComponentAt<engine::InputField>(node(), "UserInputField");
     if (input && !input->text().empty()) RequestGptMessage(input->text());
   });
-  BindEvent("LeftSelectBtn", nullptr, [this](engine::Node*) { OnClickLeftSelectBtn(); });
-  BindEvent("RightSelectBtn", nullptr, [this](engine::Node*) { OnClickRightSelectBtn(); });
-  BindEvent("TrueUseVerticalDrawingBtn", nullptr, [this](engine::Node*) { OnClickUseVerticalDrawingBtn(); });
-  BindEvent("UnlockVerticalDrawingBtn", nullptr, [this](engine::Node*) { OnClickUnlockVerticalDrawingBtn(); });
-  for (const char* hidden : {"LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn", "UnlockVerticalDrawingBtn"})
-    UiUtil::SetActive(&root, hidden, false);
+  root.GetOrAddComponent<AIChatPictureBrowser>()->Init();
 
   Attach<AIChatBottomView>(root, "Bottom");
   Attach<AIHistoryMessagePanel>(root, "HistoryMessagePanel");
@@ -138,7 +134,6 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   if (!objs.empty())
     if (auto* s = std::any_cast<std::string>(&objs[0])) name = *s;
   _subs.RemoveAll();
-  _levelUpWait.Stop();
   _formattedGptResponses.clear();
   _animatedNewest.clear();
   _roleName = name;
@@ -163,7 +158,7 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   UiUtil::SetText(&root, "Top/RoleNameText", name);
 
   // 3. Background.
-  SetUpBackground();
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->Show(*_roleModel);
 
   // 4. The dialogs' texts.
   if (auto* v = ComponentAt<AIResetView>(root, "ResetView")) v->SetRoleName(name);
@@ -436,6 +431,28 @@ void AIChatUiCtl::ResetAIResponse(const MsgParams&) {
   RequestGptMessage("");
 }
 
+// ---------------------------------------------------------------- pictures
+
+AIChatPictureBrowser* AIChatUiCtl::Pictures() const { return node().GetComponent<AIChatPictureBrowser>(); }
+
+void AIChatUiCtl::RefreshSelectDrawingBtnShow(const MsgParams& param) {
+  // Browsing takes the screen: the conversation's controls step aside meanwhile.
+  const bool on = Param<bool>(param, 0).value_or(false);
+  engine::Node& root = node();
+  for (const char* control : {"InteractiveMode", "UserInputField", "Top"}) UiUtil::SetActive(&root, control, !on);
+  if (!on)
+    if (auto* card = ComponentAt<AIChatRoleMessageCtrl>(root, "RoleMessage")) card->SetShow(false);
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->SetBrowsing(on);
+}
+
+void AIChatUiCtl::ApplyCurrentLevelVerticalDrawing(const MsgParams&) {
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->ApplyCurrentLevelPicture();
+}
+
+void AIChatUiCtl::RoleIntimacyLevelUp(const MsgParams&) {
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->PresentLevelUp();
+}
+
 // ---------------------------------------------------------------- header actions
 
 void AIChatUiCtl::OnReplay() {
@@ -500,7 +517,7 @@ void AIChatUiCtl::OnCloseWindow(bool destroy) {
   if (!destroy) return;
   LogEventManager::Instance().LogEvent(LogEventType::ExitAIChat, {{"role", _roleName}});
   // A reply still on its way is not cancelled: its handler keeps it and stores it.
-  _levelUpWait.Stop();
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->StopLevelUp();
   _toShop.Stop();
   _subs.RemoveAll();
   if (_keyListener) engine::UiSystem::Instance().RemoveKeyListener(_keyListener);

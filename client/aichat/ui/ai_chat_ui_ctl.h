@@ -21,14 +21,12 @@
 // message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
 // "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
 // "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card
-// "RoleMessage", the history panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
-// standing-picture browser ("LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
-// "UnlockVerticalDrawingBtn" with "LevelUnlockText").
+// "RoleMessage", the history panel "HistoryMessagePanel".
 //
-// Standing pictures: a character with a picture set shows the picture in use; while the
-// settings header is expanded the arrows browse the set by level, a locked picture shows
-// blurred and unlocks for 20 gems, and the use button puts an unlocked one to use. A level-up
-// opens "LevelUpUi" one second later with the new level's picture.
+// The background and the standing-picture browser are the window's AIChatPictureBrowser
+// (ai_chat_picture_browser.h): the screen shows the character through it on opening, turns
+// browsing on and off with the settings header (hiding its own controls meanwhile) and hands
+// it the level-up and the level-up window's apply.
 #include <map>
 #include <memory>
 #include <string>
@@ -36,11 +34,9 @@
 #include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_message.h"
 #include "client/characters/role_model.h"
-#include "client/characters/role_vertical_draw.h"
 #include "client/core/msg_event_center.h"
 #include "client/ui/ui_base.h"
 #include "engine/core/math.h"
-#include "engine/render/texture.h"
 #include "engine/task/tasks.h"
 
 namespace engine {
@@ -54,15 +50,14 @@ namespace solvane {
 
 class GPTMessageHandler;
 class AIChatBottomView;
+class AIChatPictureBrowser;
 class AIChatSetting;
 
 class AIChatUiCtl : public UiController {
  public:
   static constexpr const char* kUiName = "AIChatUi";
-  static constexpr int kUnlockPrice = 20;
   static constexpr int kShopTab = 2;
   static constexpr int kMessageTab = 1;
-  static constexpr const char* kBlurMaterial = "Materials/GaussianBlurMaterial";
 
   struct Position3 {
     float x = 0, y = 0, z = 0;
@@ -108,21 +103,13 @@ class AIChatUiCtl : public UiController {
     return true;
   }
 
-  // The standing-picture browser's buttons.
-  void OnClickLeftSelectBtn();
-  void OnClickRightSelectBtn();
-  void OnClickUseVerticalDrawingBtn();
-  void OnClickUnlockVerticalDrawingBtn();
-
   const std::string& RoleName() const { return _roleName; }
   const std::shared_ptr<GPTMessageHandler>& Handler() const { return _gptMessageHandler; }
   const FormattedGptResponse& LastResponse() const { return _lastResponse; }
   // A reply is awaited (the send control and the suggested answers are unavailable meanwhile).
   bool Sending() const;
-  int CurrentVerticalDrawingLevel() const { return _currentVerticalDrawingLevelIndex; }
-  int LevelInUse() const { return _lastLevelIndex; }
-  const std::string& CurrentVerticalDrawingName() const { return _currentVerticalDrawingName; }
-  bool HasVerticalDrawing() const { return _currentRoleIsHaveVerticalDrawing; }
+  // The background and standing-picture browser (nullptr before the window is created).
+  AIChatPictureBrowser* Pictures() const;
 
  private:
   // Opening and the conversation.
@@ -146,15 +133,6 @@ class AIChatUiCtl : public UiController {
   engine::Task<void> GoToShopLater();
   void OnKey(const engine::InputEvent& e);
 
-  // Pictures (ai_chat_pictures.cpp).
-  void SetUpBackground();
-  void ShowPicture(const std::string& name);
-  engine::Task<void> LoadPicture(std::string name, unsigned serial);
-  engine::Task<void> LoadFigure(std::string roleName);
-  void SetBlur(bool on);
-  void StepBrowser(int delta);
-  engine::Task<void> LevelUpLater(std::string roleName, int level);
-
   std::string _roleName;
   RoleModelPtr _roleModel;
   std::shared_ptr<GPTMessageHandler> _gptMessageHandler;
@@ -165,15 +143,6 @@ class AIChatUiCtl : public UiController {
   MsgSubscriptions _subs;
   int _keyListener = 0;
   engine::TaskHandle _toShop;
-
-  const RoleVerticalDraw* _roleVerticalDraw = nullptr;
-  bool _currentRoleIsHaveVerticalDrawing = false;
-  int _lastLevelIndex = 1;
-  int _currentVerticalDrawingLevelIndex = 1;
-  int _currentIndexVerticalDrawing = 0;
-  std::string _currentVerticalDrawingName;
-  unsigned _pictureSerial = 0;
-  engine::TaskHandle _levelUpWait;
 };
 
 }  // namespace solvane
