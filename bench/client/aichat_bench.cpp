@@ -162,7 +162,9 @@ void BM_AroundOneReply(benchmark::State& state) {
     response.TokenUsage = 200;
     // A mood worth no points: the reply's intimacy step runs, but no level-up presentation
     // takes the chat window away in the middle of the measurement.
-    response.Messages = {GptMessage(GptRole::Assistant, fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Afraid\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
+    response.Messages = {GptMessage(
+        GptRole::Assistant,
+        fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Afraid\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
     state.ResumeTiming();
     handler.HandleReply(response, "question");
     chat->GptMessageRefreshResponse({true});

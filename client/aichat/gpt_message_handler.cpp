@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "client/aichat/ai_message_format.h"
 #include "client/aichat/ai_recent_chat_manager.h"
 #include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_request_manager.h"
@@ -19,7 +20,6 @@
 #include "client/services/log_event_manager.h"
 #include "client/services/user_info_manager.h"
 #include "engine/core/random.h"
-#include "client/aichat/ai_message_format.h"
 #include "engine/prefs/prefs.h"
 #include "engine/task/tasks.h"
 
@@ -277,8 +277,9 @@ void GPTMessageHandler::RecordLatest(const std::string& words) const {
 engine::Task<GptResponse> GPTMessageHandler::Send(std::string message) {
   if (AwaitingReply()) return {};
   engine::Promise<GptResponse> outcome;
-  _exchange = engine::SpawnBound(std::weak_ptr<char>(_alive), Exchange(std::move(message), outcome, weak_from_this().lock()),
-                                 "AI chat reply of " + CurrentRoleName);
+  _exchange =
+      engine::SpawnBound(std::weak_ptr<char>(_alive), Exchange(std::move(message), outcome, weak_from_this().lock()),
+                         "AI chat reply of " + CurrentRoleName);
   return AwaitOutcome(outcome.GetCompletion());
 }
 
@@ -324,8 +325,8 @@ engine::Task<GptResponse> GPTMessageHandler::SendGptMessage(std::string message,
   LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
   std::vector<std::string> replaced;
   if (_regenerating) replaced = ReplacedReplies();
-  GptResponse response = co_await GptRequestManager::Instance().RequestGpt(GptMessageHistory, CurrentRoleName,
-                                                                          user.IsLiteModel(), PromptVersion, std::move(replaced));
+  GptResponse response = co_await GptRequestManager::Instance().RequestGpt(
+      GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion, std::move(replaced));
   HandleReply(response, message);
   _exchangeState->awaiting = false;
   MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, true);

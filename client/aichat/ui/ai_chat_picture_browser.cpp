@@ -48,8 +48,9 @@ engine::Task<void> TintFigureIn(engine::NodeHandle figure) {
   if (!n) co_return;
   auto* anim = n->GetComponent<engine::SkeletonAnimation>();
   if (anim) {
-    engine::DoColor(anim, [anim] { return anim->tint(); }, [anim](engine::Color c) { anim->SetTint(c); }, engine::Color::White(),
-                    0.3f);
+    engine::DoColor(
+        anim, [anim] { return anim->tint(); }, [anim](engine::Color c) { anim->SetTint(c); }, engine::Color::White(),
+        0.3f);
   }
   engine::FadeTo(n->GetOrAddComponent<engine::CanvasGroup>(), 1, 0.3f);
 }
@@ -159,7 +160,8 @@ engine::Task<void> AIChatPictureBrowser::LoadPicture(std::string name, unsigned 
 
 void AIChatPictureBrowser::SetBlur(bool on) {
   // The locked picture's blur (the layout designer's "Materials/GaussianBlurMaterial").
-  if (engine::Image* image = Background(node())) image->material = on ? engine::Material::Blur : engine::Material::Normal;
+  if (engine::Image* image = Background(node()))
+    image->material = on ? engine::Material::Blur : engine::Material::Normal;
 }
 
 // ---------------------------------------------------------------- the browser
@@ -248,8 +250,8 @@ void AIChatPictureBrowser::OnClickUnlockVerticalDrawingBtn() {
 
 void AIChatPictureBrowser::PresentLevelUp() {
   _levelUpWait.Stop();
-  _levelUpWait = engine::SpawnBound(Lifetime(), LevelUpLater(_roleName, IntimacyManager::Instance().GetLevel(_roleName)),
-                                    "level-up presentation");
+  _levelUpWait = engine::SpawnBound(
+      Lifetime(), LevelUpLater(_roleName, IntimacyManager::Instance().GetLevel(_roleName)), "level-up presentation");
 }
 
 engine::Task<void> AIChatPictureBrowser::LevelUpLater(std::string roleName, int level) {

@@ -151,7 +151,8 @@ engine::Task<void> ChattingAiMode::ShowReply(engine::Task<GptResponse> reply, st
     // The plain sentence; a typed message goes back into the input line to send again.
     HintUiCtl::Open(response.Error);
     if (!message.empty())
-      if (auto* input = At<engine::InputField>(Bottom(), "InputField"); input && input->text().empty()) input->SetText(message);
+      if (auto* input = At<engine::InputField>(Bottom(), "InputField"); input && input->text().empty())
+        input->SetText(message);
   } else {
     HintUiCtl::Open(kFailedHint);
   }

@@ -236,8 +236,10 @@ TEST_F(Conversation, AnArrivingReplyCountsItsMoodAndBecomesTheLatestLineOnce) {
   };
   const Case cases[] = {
       {"accepted (Happy: 3)", Json(ChatBody(R"({"words":"Welcome!","emotion":"Happy"})")), 3, "Welcome!", 1},
-      {"accepted (Curious: 2)", Json(ChatBody(R"({"words":"Tell me more.","emotion":"Curious"})")), 5, "Tell me more.", 2},
-      {"refused for a limited word", Json(ChatBody(R"({"words":"forbidden","emotion":"Happy"})")), 5, "Tell me more.", 2},
+      {"accepted (Curious: 2)", Json(ChatBody(R"({"words":"Tell me more.","emotion":"Curious"})")), 5, "Tell me more.",
+       2},
+      {"refused for a limited word", Json(ChatBody(R"({"words":"forbidden","emotion":"Happy"})")), 5, "Tell me more.",
+       2},
       {"failed", Json(R"({"code":500,"message":"down"})", 500, "Internal Server Error"), 5, "Tell me more.", 2},
   };
   for (const Case& c : cases) {

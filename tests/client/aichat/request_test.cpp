@@ -18,8 +18,8 @@ class ReplyRequest : public AiChatTest {
   // Runs one request; returns the outcomes its task yielded (one, normally).
   std::vector<GptResponse> Request(std::vector<GptMessage> history, bool lite = false, int formatter = 2) {
     std::vector<GptResponse> got;
-    engine::TaskHandle h = engine::Spawn(Collect(
-        GptRequestManager::Instance().RequestGpt(std::move(history), "Aiko", lite, formatter), &got));
+    engine::TaskHandle h = engine::Spawn(
+        Collect(GptRequestManager::Instance().RequestGpt(std::move(history), "Aiko", lite, formatter), &got));
     EXPECT_TRUE(PumpUntilDone(h, 15));
     return got;
   }
@@ -205,8 +205,8 @@ TEST_F(ReplyRequest, AStoppedRequestDeliversNothing) {
   slow.delaySeconds = 1;
   server.Route("/api/v1/chat", [slow](const auto&) { return slow; });
   std::vector<GptResponse> got;
-  engine::TaskHandle h =
-      engine::Spawn(Collect(GptRequestManager::Instance().RequestGpt({GptMessage(GptRole::System, "p")}, "Aiko", false, 1), &got));
+  engine::TaskHandle h = engine::Spawn(
+      Collect(GptRequestManager::Instance().RequestGpt({GptMessage(GptRole::System, "p")}, "Aiko", false, 1), &got));
   Pump([&] { return !server.Seen().empty(); });
   h.Stop();
   Pump([] { return false; }, 1.5);

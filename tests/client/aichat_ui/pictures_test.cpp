@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 
 #include "chat_screen_fixture.h"
-#include "client/ui/face_framing_check.h"
 #include "client/aichat/ui/ai_chat_picture_browser.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/level_up_ui_ctl.h"
+#include "client/services/gem_report_outbox.h"
+#include "client/ui/face_framing_check.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/image.h"
-#include "client/services/gem_report_outbox.h"
 
 using namespace solvane;
 using namespace aichat_ui_test;

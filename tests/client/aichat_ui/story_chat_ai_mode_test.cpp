@@ -87,7 +87,8 @@ TEST_F(StoryChatAiMode, AReplyHereCountsItsMoodAndBecomesTheMessageListsLine) {
   ASSERT_NE(OpenChat(), nullptr);
   Seconds(0.3);
   EXPECT_EQ(chatRequests, 2);
-  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 5) << "the AI chat shows the reply without counting it again";
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 5)
+      << "the AI chat shows the reply without counting it again";
 }
 
 TEST_F(StoryChatAiMode, AFailedReplyShowsTheHintAndAGreetedConversationIsNotGreetedAgain) {
