@@ -150,8 +150,8 @@ void BM_OpenChatOn500Entries(benchmark::State& state) {
 BENCHMARK(BM_OpenChatOn500Entries)->Unit(benchmark::kMillisecond);
 
 // One reply taken in on a 60-entry conversation (about what the token budget keeps): the
-// conversation stores it (to the preferences store's real file, durably), the screen parses
-// it and rebuilds its views.
+// conversation stores it (to the preferences store's real file, durably) and applies its
+// mood and latest line, the screen parses it and rebuilds its views.
 void BM_AroundOneReply(benchmark::State& state) {
   ChatWorld world(60);
   AIChatUiCtl::Open("Luna");
@@ -172,7 +172,11 @@ void BM_AroundOneReply(benchmark::State& state) {
     GptResponse response;
     response.Success = true;
     response.TokenUsage = 200;
-    response.Messages = {GptMessage(GptRole::Assistant, fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Curious\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
+    // A mood worth no points: the reply's intimacy step runs, but no level-up presentation
+    // takes the chat window away in the middle of the measurement.
+    response.Messages = {GptMessage(
+        GptRole::Assistant,
+        fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Afraid\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
     state.ResumeTiming();
     handler.HandleReply(response, "question");
     chat->GptMessageRefreshResponse({true});
