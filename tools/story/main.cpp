@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "usage: solvane-story lint [PACKAGE_DIR]\n"
     "       solvane-story play CHARACTER [--package DIR] [--fast] [--player NAME]\n"
     "  lint       checks every chapter and configuration file of the package (default content/package);\n"
-    "             prints FILE: FIELD: PROBLEM for each problem\n"
+    "             prints FILE:LINE:COLUMN: FIELD: PROBLEM for each problem\n"
     "  play       plays a scripted character's story in the terminal; choices are read as numbers\n"
     "  --package  the package folder (default content/package)\n"
     "  --fast     no typing pauses: the story runs as fast as it can\n"
