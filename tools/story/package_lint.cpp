@@ -8,6 +8,7 @@
 
 #include "client/characters/role_model.h"
 #include "client/characters/role_vertical_draw.h"
+#include "client/characters/seed_store.h"
 #include "client/story/emoji_manager.h"
 #include "tools/story/chapter_lint.h"
 #include "tools/story/date_config.h"
@@ -53,6 +54,7 @@ class PackageChecker {
     CheckChapters();
     CheckDates();
     CheckStandingPictures();
+    CheckSeedStore();
   }
 
  private:
@@ -328,6 +330,34 @@ class PackageChecker {
           Problem(file, at, fmt::format("no picture '{}' in the package{}", sprite, DidYouMean(sprite, _files.Pictures())));
       }
     }
+  }
+
+  // The profile price steps: each recovery time a clock text the seeds screen can count down.
+  void CheckSeedStore() {
+    std::optional<std::string> text = Config("SeedStore", false);
+    if (!text) return;
+    SeedRestoreModel store;
+    std::string error;
+    if (!ReadJson(*text, store, error)) {
+      ReaderFailed("SeedStore", "SeedStore", error);
+      return;
+    }
+    const std::string file = FileOf("SeedStore");
+    if (store.ProfilesWithPrices.empty())
+      Problem(file, "ProfilesWithPrices", "no price steps; a new profile would have no price");
+    for (size_t i = 0; i < store.ProfilesWithPrices.size(); ++i) {
+      const SeedPriceModel& step = store.ProfilesWithPrices[i];
+      const std::string at = fmt::format("ProfilesWithPrices[{}]", i);
+      if (!IsClockText(step.RecoverDuration))
+        Problem(file, at + ".RecoverDuration",
+                fmt::format("'{}' is not hh:mm:ss or mm:ss (the countdown would not run)", step.RecoverDuration));
+      if (step.Price < 0) Problem(file, at + ".Price", fmt::format("{} gems: a price cannot be negative", step.Price));
+    }
+  }
+
+  // "hh:mm:ss" or "mm:ss": two or three whole numbers.
+  static bool IsClockText(const std::string& text) {
+    return IsOfflineDuration(text) || (text.find(':') != std::string::npos && IsOfflineDuration("0:" + text));
   }
 
   std::vector<std::string> ScriptedNames() const {
