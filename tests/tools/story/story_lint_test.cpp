@@ -154,7 +154,8 @@ TEST(StoryLint, AMissingPackageIsAProblem) {
 TEST(StoryTool, RefusesABadCommandLine) {
   const std::vector<std::vector<std::string>> lines = {
       {}, {"lintt"}, {"lint", "a", "b"}, {"lint", "--strict"}, {"play"}, {"play", "Amy", "Ben"}, {"play", "Amy", "--package"},
-      {"play", "Amy", "--slow"},
+      {"play", "Amy", "--slow"}, {"play", "Amy", "--entry", ""}, {"stats", "--slow"}, {"stats", "Amy", "Ben"},
+      {"stats", "--package"}, {"graph"}, {"graph", "Amy", "--out"}, {"graph", "Amy", "Ben"},
   };
   for (const auto& args : lines) {
     ToolRun run = RunStory(args);
