@@ -9,7 +9,6 @@
 #include "client/characters/role_model.h"
 #include "client/story/message_handler.h"
 #include "client/story/message_manager.h"
-#include "client/story/ui/chatting_msg_slot.h"
 #include "tools/story/package_files.h"
 
 namespace solvane::story {
@@ -26,8 +25,10 @@ void AddMessage(StoryNode& node, const MessageBase& m, bool inDate, bool inStrai
   if (m.IsPhoto() && !inDate) {
     ++node.photos;
     // The runner prices every photo of a straight entry; a branch photo keeps its own price.
+    // Unlocking a priced photo costs the chat the runner's photo price (the test suite pins
+    // that the chat cell charges the same).
     const int price = inStraightEntry ? kStoryPhotoPrice : m.price;
-    if (price > 0) node.extraGems += ChattingMsgSlot::kPhotoUnlockPrice;
+    if (price > 0) node.extraGems += kStoryPhotoPrice;
   }
   if (!inDate && m.emojis && m.emojis->size() >= 2) {
     int dearest = 0;

@@ -30,10 +30,18 @@
 #include <gtest/gtest.h>
 
 #include "amy_package.h"
+#include "client/story/message_manager.h"
+#include "client/story/ui/chatting_msg_slot.h"
 
 using namespace story_tool;
 
 namespace {
+
+// Stats count a photo unlock at the runner's photo price; the chat cell charges its own
+// constant, which must stay the same.
+TEST(StoryStats, CountsPhotoUnlocksAtWhatTheChatCharges) {
+  EXPECT_EQ(solvane::kStoryPhotoPrice, solvane::ChattingMsgSlot::kPhotoUnlockPrice);
+}
 
 TEST(StoryStats, CountsTheFixtureStoryAsWorkedOutByHand) {
   TempDir dir("solvane-story-stats");
