@@ -1,7 +1,7 @@
 // solvane-story: the authoring tool for story chapters.
 //
 //   solvane-story lint [PACKAGE_DIR]
-//   solvane-story play CHARACTER [--package DIR] [--fast] [--player NAME] [--chapter N] [--entry E]
+//   solvane-story play CHARACTER [--package DIR] [--fast] [--timing] [--player NAME] [--chapter N] [--entry E]
 //   solvane-story stats [CHARACTER] [--package DIR]
 //   solvane-story graph CHARACTER [--package DIR] [--out FILE.dot]
 //
@@ -44,7 +44,8 @@ void CatchInterrupts() {
 
 constexpr const char* kUsage =
     "usage: solvane-story lint [PACKAGE_DIR]\n"
-    "       solvane-story play CHARACTER [--package DIR] [--fast] [--player NAME] [--chapter N] [--entry E]\n"
+    "       solvane-story play CHARACTER [--package DIR] [--fast] [--timing] [--player NAME] [--chapter N]\n"
+    "                          [--entry E]\n"
     "       solvane-story stats [CHARACTER] [--package DIR]\n"
     "       solvane-story graph CHARACTER [--package DIR] [--out FILE.dot]\n"
     "  lint       checks every chapter and configuration file of the package (default content/package);\n"
@@ -56,6 +57,7 @@ constexpr const char* kUsage =
     "  graph      writes the story's branch graph as Graphviz DOT, and as SVG when dot is installed\n"
     "  --package  the package folder (default content/package)\n"
     "  --fast     no typing pauses: the story runs as fast as it can\n"
+    "  --timing   at the end, the story time the runner's pauses and waits took\n"
     "  --player   the player's name in the story (default Player)\n"
     "  --chapter  start at this chapter: its number in Chapters (1 is the first) or its name\n"
     "  --entry    start at the entry with this order label (default the chapter's first)\n"
@@ -90,6 +92,8 @@ int Play(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--fast") {
       options.fast = true;
+    } else if (a == "--timing") {
+      options.timing = true;
     } else if (a == "--package" || a == "--player" || a == "--chapter" || a == "--entry") {
       if (i + 1 >= args.size()) return Usage("missing value after " + a);
       std::string& value = a == "--package"   ? options.packageDir

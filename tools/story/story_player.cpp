@@ -221,6 +221,7 @@ class TerminalPlayer {
   bool Interrupted() const { return _options.interrupted && *_options.interrupted; }
 
   int Loop() {
+    _storyStart = _env->EngineTime();
     if (!_runner->IsDate) _runner->HandleNextMsg();  // the chat screen opens
     Active();
     for (;;) {
@@ -232,6 +233,8 @@ class TerminalPlayer {
       }
       if (_runner->IsFinished() && !_offer) {
         _out << fmt::format("=== The end of {}'s story ===\n", _role->Name);
+        if (_options.timing)
+          _out << fmt::format("(story time: {:.1f} s of the runner's pauses and waits)\n", _env->EngineTime() - _storyStart);
         return 0;
       }
       // The chat screen offers a date only while the character is online.
@@ -442,6 +445,7 @@ class TerminalPlayer {
   std::shared_ptr<MessageHandler> _runner;
   std::vector<std::unique_ptr<char>> _tags;  // one listener identity per subject
   size_t _printed = 0;
+  double _storyStart = 0;  // engine time when the chat opened
   std::string _startEntryLabel;
   std::optional<MsgParams> _offer;
   std::deque<size_t> _picks;  // history positions whose two reactions wait for a pick

@@ -32,6 +32,9 @@ struct PlayOptions {
   // entry of it by its "order" label. Empty: the beginning.
   std::string startChapter;
   std::string startEntry;
+  // At the end, print the engine time the story took: the runner's pauses and offline waits
+  // (in fast mode the player's answers take none).
+  bool timing = false;
   bool echoInput = true;  // writes each answer after its prompt, so a piped-in run reads well
   // Set (by a signal handler) to end the play early; its data folder is still removed.
   const volatile std::sig_atomic_t* interrupted = nullptr;

@@ -70,6 +70,29 @@ TEST(StoryStats, CountsTheFixtureStoryAsWorkedOutByHand) {
             "    Amy.Date1 entry 4: 3) Hide behind a tree.\n");
 }
 
+// The pauses stats counts are the ones the app's runner takes: the fixture story played with
+// the real runner (fast: the player's answers take no time) takes the same story time, to
+// the frame (1/60 s) and to the offline wait's whole second.
+TEST(StoryStats, PausesAreWhatTheRunnerTakes) {
+  TempDir dir("solvane-story-stats");
+  WritePackage(dir.path(), AmyPackage());
+  auto storyTime = [&](const std::string& answers, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"play", "Amy", "--package", dir.path(), "--fast", "--timing"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ToolRun run = RunStory(args, answers);
+    size_t at = run.out.find("(story time: ");
+    EXPECT_NE(at, std::string::npos) << run.out << run.err;
+    return at == std::string::npos ? -1.0 : std::stod(run.out.substr(at + 13));
+  };
+  // Every path: 29.5 s, of which 20 s offline.
+  EXPECT_NEAR(storyTime("1\n2\n1\n", {}), 29.5, 1.2);
+  EXPECT_NEAR(storyTime("2\n\n3\n", {}), 29.5, 1.2);
+  // Without the offline wait, to the frame: entry 1 (5.5 s) and the one-line Chapter2 (1 s).
+  EXPECT_NEAR(storyTime("", {"--chapter", "3"}), 1.0, 0.05);
+  EXPECT_NEAR(storyTime("1\n\n1\n", {"--chapter", "1", "--entry", "1"}) - storyTime("1\n\n1\n", {"--chapter", "1", "--entry", "2"}), 5.5,
+              0.1);
+}
+
 // A last choice makes its options endings; path counts multiply over chapters without the
 // paths being listed (12 two-way choices: 4096 paths).
 TEST(StoryStats, CountsPathsAndEndingsOverTheGraph) {
