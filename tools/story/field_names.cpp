@@ -27,6 +27,14 @@ const Names kRoleFields = {"Id",         "Name",          "Origin",      "Conste
                            "Figure",     "IsIP",          "IsDangerousIP", "Prompt",      "CharSetting",
                            "ScenarioSetting", "OpeningCues", "LogContent", "PromptVersion", "Speaker"};
 const Names kGptConfigFields = {"roles", "format_prompt", "IPChatPrompt", "GPTRole", "Unbounded", "Format"};
+// client/story/date_config_json.cpp, client/characters/role_vertical_draw_json.cpp,
+// client/characters/seed_store_json.cpp.
+const Names kDateFields = {"Name", "Profession", "DateBg"};
+const Names kDateBackgroundFields = {"Date1", "Date2", "Date3"};
+const Names kStandingListFields = {"AllRoleVerticalDrawingList"};
+const Names kStandingFields = {"RoleName", "RoleVerticalDrawDic"};
+const Names kSeedStoreFields = {"Duration", "AdsRecoverDuration", "ProfilesWithPrices"};
+const Names kSeedStepFields = {"RecoverDuration", "Price"};
 
 std::string At(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
 
@@ -97,6 +105,36 @@ void CheckCharacterFields(LintReport& report, const std::string& file, std::stri
   } else if (j.is_array()) {
     for (size_t i = 0; i < j.size(); ++i) role(j[i], fmt::format("[{}]", i));
   }
+}
+
+void CheckDateConfigFields(LintReport& report, const std::string& file, std::string_view text) {
+  Json j = ParseQuietly(text);
+  if (j.is_discarded() || !j.is_array()) return;
+  FieldChecker checker(report, file);
+  for (size_t i = 0; i < j.size(); ++i) {
+    const std::string at = fmt::format("[{}]", i);
+    checker.Members(j[i], kDateFields, at, "a date entry");
+    if (j[i].is_object() && j[i].contains("DateBg"))
+      checker.Members(j[i]["DateBg"], kDateBackgroundFields, at + ".DateBg", "DateBg");
+  }
+}
+
+void CheckStandingPictureFields(LintReport& report, const std::string& file, std::string_view text) {
+  Json j = ParseQuietly(text);
+  if (j.is_discarded()) return;
+  FieldChecker checker(report, file);
+  checker.Members(j, kStandingListFields, "", "RoleVerticalDrawingConfig");
+  checker.List(j, "AllRoleVerticalDrawingList", "",
+               [&](const Json& e, const std::string& at) { checker.Members(e, kStandingFields, at, "a standing-picture set"); });
+}
+
+void CheckSeedStoreFields(LintReport& report, const std::string& file, std::string_view text) {
+  Json j = ParseQuietly(text);
+  if (j.is_discarded()) return;
+  FieldChecker checker(report, file);
+  checker.Members(j, kSeedStoreFields, "", "SeedStore");
+  checker.List(j, "ProfilesWithPrices", "",
+               [&](const Json& e, const std::string& at) { checker.Members(e, kSeedStepFields, at, "a price step"); });
 }
 
 }  // namespace solvane::story

@@ -15,4 +15,9 @@ void CheckChapterFields(LintReport& report, const std::string& file, std::string
 // RoleConfig (a list of character records) or GPTRoleConfig (its blocks and "roles").
 void CheckCharacterFields(LintReport& report, const std::string& file, std::string_view text, bool gptRoleConfig);
 
+// DateConfig, RoleVerticalDrawingConfig and SeedStore.
+void CheckDateConfigFields(LintReport& report, const std::string& file, std::string_view text);
+void CheckStandingPictureFields(LintReport& report, const std::string& file, std::string_view text);
+void CheckSeedStoreFields(LintReport& report, const std::string& file, std::string_view text);
+
 }  // namespace solvane::story

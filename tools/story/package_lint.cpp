@@ -267,6 +267,7 @@ class PackageChecker {
         ReaderFailed("DateConfig", "DateConfig", error);
         return;
       }
+      CheckDateConfigFields(_report, FileOf("DateConfig"), *text);
     }
     const std::string file = FileOf("DateConfig");
     std::map<std::string, size_t> byName;
@@ -312,6 +313,7 @@ class PackageChecker {
       ReaderFailed("RoleVerticalDrawingConfig", "RoleVerticalDrawingConfig", error);
       return;
     }
+    CheckStandingPictureFields(_report, FileOf("RoleVerticalDrawingConfig"), *text);
     const std::string file = FileOf("RoleVerticalDrawingConfig");
     for (size_t i = 0; i < config.AllRoleVerticalDrawingList.size(); ++i) {
       const RoleVerticalDraw& set = config.AllRoleVerticalDrawingList[i];
@@ -342,6 +344,7 @@ class PackageChecker {
       ReaderFailed("SeedStore", "SeedStore", error);
       return;
     }
+    CheckSeedStoreFields(_report, FileOf("SeedStore"), *text);
     const std::string file = FileOf("SeedStore");
     if (store.ProfilesWithPrices.empty())
       Problem(file, "ProfilesWithPrices", "no price steps; a new profile would have no price");
