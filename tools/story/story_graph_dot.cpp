@@ -118,8 +118,10 @@ GraphFiles WriteStoryGraph(const StoryGraph& graph, const std::string& dotPath) 
       return files;
     }
   }
-  const std::string svg = std::filesystem::path(dotPath).replace_extension(".svg").string();
-  const char* argv[] = {"dot", "-Tsvg", dotPath.c_str(), "-o", svg.c_str(), nullptr};
+  // A file name starting with '-' would read as an option.
+  const std::string input = dotPath.rfind('-', 0) == 0 ? "./" + dotPath : dotPath;
+  const std::string svg = std::filesystem::path(input).replace_extension(".svg").string();
+  const char* argv[] = {"dot", "-Tsvg", input.c_str(), "-o", svg.c_str(), nullptr};
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, "dot", nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (spawned != 0) {
