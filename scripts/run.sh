@@ -54,7 +54,7 @@ if [ -x "$BIN/solvane-server" ]; then
     fi
     if [ "$scheme" = http ]; then
       echo "(plain HTTP: a phone's browser ignores the isolation headers there and the app cannot"
-      echo " start its threads; serve over TLS as the README's \"The app in a browser\" shows)"
+      echo " start its threads; serve over TLS as the README's \"Serving the web app to a phone\" shows)"
     fi
   fi
 fi
