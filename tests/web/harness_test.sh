@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The browser harness against the fixture page (tests/web/fixtures) served by solvane-server:
 #   harness_test.sh BIN_DIR
-# One server serves the fixture as its web_root (started through tests/e2e/server_control.sh,
-# so the page can stop and start it), another serves the same files as plain content without
-# web_root. Each case opens a URL with browser_run.mjs options and wants an exit status and one
+# One server serves a copy of the fixture as its web_root (started through
+# tests/e2e/server_control.sh, so the page can stop and start it); the copy has a gzip-compressed
+# fixture.js beside the plain one, whose text differs by one line the page then logs, so the
+# browser is seen taking and decoding the compressed copy. Another server serves the fixture
+# files as plain content, without web_root. Each case opens a URL with browser_run.mjs options and wants an exit status and one
 # console line.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -19,10 +21,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-SOLVANE_SERVER_WEB_ROOT="$here/fixtures" "$e2e/server_control.sh" "$work" "$bin" start
+cp -r "$here/fixtures" "$work/site"
+{ cat "$here/fixtures/fixture.js"; echo 'console.log("served compressed");'; } | gzip -9 >"$work/site/fixture.js.gz"
+SOLVANE_SERVER_WEB_ROOT="$work/site" "$e2e/server_control.sh" "$work" "$bin" start
 web=$(cat "$work/server.url")
 printf '#!/bin/sh\nSOLVANE_SERVER_WEB_ROOT="%s" exec "%s" "%s" "%s" "$1"\n' \
-  "$here/fixtures" "$e2e/server_control.sh" "$work" "$bin" >"$work/control"
+  "$work/site" "$e2e/server_control.sh" "$work" "$bin" >"$work/control"
 chmod +x "$work/control"
 
 "$bin/solvane-server" --listen 127.0.0.1:0 --data "$work/plain-data" --content-root "$here/fixtures" \
@@ -40,6 +44,7 @@ done
 cases=(
   "web|/?status=7||7|^solvane exited with status 7$"
   "web|/?status=0||0|^checks: ok$"
+  "web|/||0|^served compressed$"
   "web|/?expect=isolated|--mobile|0|^worker shared=true value=42$"
   "web|/|--mobile|0|^screen=390x844 dpr=3 touch=true$"
   "web|/||0|touch=false$"
@@ -47,6 +52,7 @@ cases=(
   "web|/?hang=1|--timeout 3|124|no exit within 3 s"
   "web|/missing.html||125|answered 404"
   "web|/?args=--script%20/e2e/onboarding.scn%20--speed%2020|--route /e2e=$e2e|0|^script /e2e/onboarding.scn: 200 #"
+  "web|/?sw=1&args=--script%20/e2e/onboarding.scn|--route /e2e=$e2e|0|^script /e2e/onboarding.scn: 200 \(via service-worker\) #"
   "web|/?args=--script%20/e2e/nothing.scn|--route /e2e=$e2e|1|^script /e2e/nothing.scn: 404"
   "web|/?args=--script%20/e2e/..%252Fweb%252Fpackage.json|--route /e2e=$e2e|1|^script .*: 404"
   "web|/?control=1|--server-control WORK/control|0|^server control: stop=0 during=unreachable start=0 after=ok$"
