@@ -58,6 +58,9 @@ cases=(
   "web|/?control=1|--server-control WORK/control|0|^server control: stop=0 during=unreachable start=0 after=ok$"
   "web|/?control=1||1|^check failed: the harness's server control$"
   "web|/|--mobile --screenshot WORK/shot.png|0|^checks: ok$"
+  "web|/?remember=kept|--user-data-dir WORK/profile|0|^remembered=null$"
+  "web|/|--user-data-dir WORK/profile|0|^remembered=kept$"
+  "web|/|--mobile|0|^remembered=null$"
   "web|/|--browser /nonexistent/chromium|126|no Chromium found"
   "plain|/index.html?expect=isolated||1|^check failed: cross-origin isolation"
 )
