@@ -5,8 +5,9 @@
 //                            [--server-control PROGRAM]
 // The page's console is streamed to stdout. The app reports its end by setting
 // window.solvaneExitStatus = N (and logging "solvane exited with status N"); this program then
-// exits N. Other ends: 124 when the time runs out, 125 when the page throws, crashes or does not
-// load, 126 when the browser cannot be found or started, 2 on a bad command line.
+// exits N. Other ends: 124 when the time runs out, 125 when the page throws, crashes, does not
+// load, or reports the browser unsupported (window.solvaneUnsupported, a list of what is
+// missing), 126 when the browser cannot be found or started, 2 on a bad command line.
 // --route PREFIX=DIR answers the page's requests under the URL path PREFIX from the local folder
 // DIR (so scenario files reach the page without being part of the site). --mobile emulates a
 // phone: 390 × 844 CSS pixels at a device pixel ratio of 3, with touch. The browser is the
@@ -217,14 +218,27 @@ async function main() {
     })
     .catch((e) => done(EXIT_PAGE_FAILED, `${o.url} did not load: ${e.message.split("\n")[0]}`));
   page
-    .waitForFunction(() => typeof window.solvaneExitStatus === "number", null, { timeout: 0, polling: 100 })
+    .waitForFunction(
+      () =>
+        typeof window.solvaneExitStatus === "number" || Array.isArray(window.solvaneUnsupported)
+          ? { status: window.solvaneExitStatus, unsupported: window.solvaneUnsupported }
+          : null,
+      null,
+      { timeout: 0, polling: 100 },
+    )
     .then((handle) => handle.jsonValue())
-    .then((status) => done(Number.isInteger(status) && status >= 0 && status < 256 ? status : EXIT_PAGE_FAILED, "exited"))
+    .then(({ status, unsupported }) => {
+      if (Array.isArray(unsupported)) {
+        done(EXIT_PAGE_FAILED, `the page says this browser lacks: ${unsupported.join("; ")}`);
+      } else {
+        done(Number.isInteger(status) && status >= 0 && status < 256 ? status : EXIT_PAGE_FAILED, "exited");
+      }
+    })
     .catch(() => {});
 
   const { status, why } = await ended;
   clearTimeout(timer);
-  if (status === EXIT_TIMEOUT || status === EXIT_PAGE_FAILED) console.error(`browser_run: ${why}`);
+  if (why !== "exited") console.error(`browser_run: ${why}`);
   if (o.screenshot) {
     try {
       await page.screenshot({ path: o.screenshot });

@@ -50,6 +50,7 @@ cases=(
   "web|/||0|touch=false$"
   "web|/?throw=1||125|^page error: Error: fixture asked to throw"
   "web|/?hang=1|--timeout 3|124|no exit within 3 s"
+  "web|/?unsupported=1|--timeout 30|125|the page says this browser lacks: a cross-origin isolated page$"
   "web|/missing.html||125|answered 404"
   "web|/?args=--script%20/e2e/onboarding.scn%20--speed%2020|--route /e2e=$e2e|0|^script /e2e/onboarding.scn: 200 #"
   "web|/?sw=1&args=--script%20/e2e/onboarding.scn|--route /e2e=$e2e|0|^script /e2e/onboarding.scn: 200 \(via service-worker\) #"
