@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a phone sees: the site opened by a non-loopback address.
-#   netns_test.sh BIN_DIR
+#   netns_test.sh BIN_DIR [SITE_DIR]
 # Makes a network namespace of its own joined to this one by a veth pair (10.213.N.1 here,
 # 10.213.N.2 there), starts solvane-server inside it serving tests/web/fixtures on 10.213.N.2,
 # and opens the page from headless Chromium in this namespace:
@@ -10,10 +10,18 @@
 # - over HTTPS, with a certificate for 10.213.N.2 from a throwaway CA made here with openssl
 #   (the browser trusts it by its key: --ignore-certificate-errors-spki-list), the page is
 #   secure and cross-origin isolated, and shared memory reaches a worker.
+# With SITE_DIR (the web build's site folder) the app itself is opened the same two ways: over
+# plain HTTP its page reports the browser unsupported (no isolation, no shared memory), over
+# HTTPS it plays tests/e2e/onboarding.scn against that server.
 # Needs root (ip netns); without it the test says so and fails.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+site=""
+if [ $# -ge 2 ]; then
+  site=$(cd "$2" && pwd)
+  [ -f "$site/index.html" ] || { echo "netns_test: no web app at $site (index.html missing)" >&2; exit 1; }
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "netns_test: making a network namespace (ip netns add, veth) needs root; run the web tests as root" >&2
   exit 1
@@ -52,14 +60,14 @@ ip -n "$ns" addr add "$ns_ip/30" dev "$ns_if"
 ip -n "$ns" link set "$ns_if" up
 ip -n "$ns" link set lo up
 
-# Starts the server inside the namespace on ns_ip and leaves its base URL in WORK/LABEL.url.
-# Extra NAME=VALUE arguments go to its environment (settings).
+# Starts the server inside the namespace on ns_ip, serving the folder ROOT, and leaves its base
+# URL in WORK/LABEL.url. Extra NAME=VALUE arguments go to its environment (settings).
 start_server() {
-  local label=$1
-  shift
+  local label=$1 root=$2
+  shift 2
   local log="$work/$label.log"
   env "$@" ip netns exec "$ns" "$bin/solvane-server" --listen "$ns_ip:0" --data "$work/$label-data" \
-    --web-root "$here/fixtures" >"$log" 2>&1 </dev/null &
+    --content-root "$bin/../release" --web-root "$root" >"$log" 2>&1 </dev/null &
   pids+=($!)
   local url=""
   for _ in $(seq 1 200); do
@@ -72,13 +80,15 @@ start_server() {
 }
 
 failures=0
+cases=0
 # expect_page LABEL URL EXPECTED_STATUS PATTERN [BROWSER_OPTION...]: the page's exit status and
 # one line its console must show.
 expect_page() {
   local label=$1 url=$2 want=$3 pattern=$4
   shift 4
-  local out="$work/$label.out" status=0
-  node "$here/browser_run.mjs" "$url" --mobile --timeout 60 "$@" >"$out" 2>&1 || status=$?
+  local out="$work/case.out" status=0
+  cases=$((cases + 1))
+  node "$here/browser_run.mjs" "$url" --mobile --timeout 120 "$@" >"$out" 2>&1 || status=$?
   if [ "$status" -eq "$want" ] && grep -qE "$pattern" "$out"; then
     echo "ok: $label"
   else
@@ -88,7 +98,7 @@ expect_page() {
   fi
 }
 
-start_server plain
+start_server plain "$here/fixtures"
 plain=$(cat "$work/plain.url")
 case "$plain" in http://10.213.*) ;; *) echo "netns_test: unexpected address $plain" >&2; exit 1 ;; esac
 expect_page "plain HTTP by a network address is neither secure nor isolated" \
@@ -108,7 +118,7 @@ openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key
 spki=$(openssl x509 -in "$work/server.crt" -pubkey -noout | openssl pkey -pubin -outform der |
   openssl dgst -sha256 -binary | base64)
 
-start_server tls SOLVANE_SERVER_TLS_CERT="$work/server.crt" SOLVANE_SERVER_TLS_KEY="$work/server.key"
+start_server tls "$here/fixtures" SOLVANE_SERVER_TLS_CERT="$work/server.crt" SOLVANE_SERVER_TLS_KEY="$work/server.key"
 tls=$(cat "$work/tls.url")
 case "$tls" in https://10.213.*) ;; *) echo "netns_test: unexpected address $tls" >&2; exit 1 ;; esac
 expect_page "HTTPS by a network address is secure and isolated" \
@@ -117,5 +127,16 @@ expect_page "HTTPS by a network address is secure and isolated" \
 # Without trusting the certificate the page does not load at all.
 expect_page "HTTPS with an untrusted certificate does not load" "$tls/" 125 "did not load"
 
-if [ "$failures" -ne 0 ]; then echo "netns_test: $failures of 4 cases failed"; exit 1; fi
+if [ -n "$site" ]; then
+  start_server app-plain "$site"
+  expect_page "the app over plain HTTP by a network address says the browser lacks isolation" \
+    "$(cat "$work/app-plain.url")/" 125 "lacks: .*cross-origin isolated"
+  start_server app-tls "$site" SOLVANE_SERVER_TLS_CERT="$work/server.crt" SOLVANE_SERVER_TLS_KEY="$work/server.key"
+  expect_page "the app over HTTPS by a network address plays onboarding" \
+    "$(cat "$work/app-tls.url")/?args=--script%20/e2e/onboarding.scn%20--speed%2020" 0 \
+    "^solvane exited with status 0$" --route "/e2e=$here/../e2e" \
+    --chromium-arg "--ignore-certificate-errors-spki-list=$spki"
+fi
+
+if [ "$failures" -ne 0 ]; then echo "netns_test: $failures of $cases cases failed"; exit 1; fi
 echo "netns_test: every case held"
