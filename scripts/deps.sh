@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl wrk curl systemd
   python3-jsonschema graphviz
+  chromium iproute2
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
