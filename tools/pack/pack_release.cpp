@@ -104,7 +104,9 @@ PackReport PackRelease(const PackOptions& options) {
     std::vector<engine::BundleInput> inputs;
     for (size_t i = 0; i < assets.size(); ++i) inputs.push_back({assets[i]->path, contents[i]});
     BuiltBundle b;
-    b.bytes = engine::BuildBundle(inputs);
+    b.bytes = engine::BuildBundle(inputs, engine::kBundleZstdLevel);
+    for (const auto& c : contents) report.plainBytes += c.size();
+    report.storedBytes += b.bytes.size();
     engine::XorScramble(b.bytes.data(), b.bytes.size(), options.scrambleKey);
     b.entry.name = name;
     b.entry.sha256 = engine::Sha256Hex(b.bytes);

@@ -77,9 +77,12 @@ TEST_F(SolvanePack, GroupsAssetsIntoScrambledBundlesByFolder) {
     auto index = engine::ParseBundleBytes(stored, &error);
     ASSERT_TRUE(index) << error;
     ASSERT_EQ(index->entries.size(), b.assets.size());
-    const engine::BundleEntry* e = index->Find(b.assets[0]);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(stored.substr(e->offset, e->size), ReadFile(package / b.assets[0]));
+    EXPECT_EQ(index->format, engine::kBundleFormat);
+    for (const auto& asset : b.assets) {
+      auto entry = engine::ReadBundleEntry(stored, *index, asset, &error);
+      ASSERT_TRUE(entry) << error;
+      EXPECT_EQ(*entry, ReadFile(package / asset)) << asset;
+    }
   }
 }
 
@@ -203,4 +206,26 @@ TEST_F(SolvanePack, RegeneratesTheBuiltinIndexFiles) {
   PackRun clash = Pack({"--resources", resources.path()});
   EXPECT_EQ(clash.exitCode, 1);
   EXPECT_NE(clash.output.find("duplicate picture name 'close'"), std::string::npos) << clash.output;
+}
+
+TEST_F(SolvanePack, CompressesBundlesAndPrintsStoredAndPlainTotals) {
+  std::string text;
+  for (int i = 0; text.size() < 60000; ++i) text += "{\"Line\":" + std::to_string(i) + ",\"Text\":\"Good morning.\"},\n";
+  WriteFile(package / "chapters/Rin.Date2.json", text);
+  PackRun run = Pack();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  engine::PackageManifest m = Manifest();
+  EXPECT_EQ(m.format, engine::PackageManifest::kFormat);
+  uint64_t plain = 0, stored = 0;
+  for (const auto& b : m.bundles) {
+    stored += b.size;
+    for (const auto& asset : b.assets) plain += ReadFile(package / asset).size();
+    if (b.name == "chapters") {
+      EXPECT_LT(b.size * 4, text.size()) << "the chapters bundle is not compressed";
+    }
+  }
+  EXPECT_NE(run.output.find("bundles hold " + std::to_string(plain) + " bytes of assets in " + std::to_string(stored) +
+                            " stored bytes"),
+            std::string::npos)
+      << run.output;
 }
