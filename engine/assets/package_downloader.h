@@ -3,10 +3,14 @@
 //
 // Each file is downloaded under a temporary name, checked against the manifest's size and
 // SHA-256 on a worker, and only then renamed into the cache, so a half-written or damaged
-// file never counts as cached. A failed attempt (transport error, HTTP error status, wrong
-// size or hash) is retried from the fallback URL up to `retries` times; a file that still
-// fails is reported through OnDownloadError and the others carry on. When every file has
-// succeeded or failed, OnDownloadOver(all succeeded) runs once.
+// file never counts as cached. It arrives in pieces of at most SetPieceBytes() bytes (HTTP
+// Range requests, If-Range against the server's validator; engine/assets/partial_download.h):
+// a transfer cut part-way keeps the pieces that arrived, and the next attempt — or the next
+// start of the app — asks for the rest only. A failed attempt (transport error, HTTP error
+// status, wrong size or hash) is retried from the fallback URL up to `retries` times; a
+// file whose whole fails its hash starts again from zero. A file that still fails is
+// reported through OnDownloadError and the others carry on. When every file has succeeded
+// or failed, OnDownloadOver(all succeeded) runs once.
 //
 // Callbacks run on the main thread, never inside Begin(). Destroying the downloader or
 // calling Cancel() stops the transfers; no callback runs afterwards, and WaitDone() yields
@@ -29,6 +33,9 @@ class PackageDownloader {
   PackageDownloader(const PackageDownloader&) = delete;
   PackageDownloader& operator=(const PackageDownloader&) = delete;
 
+  // The largest piece one request asks for: what a cut transfer can lose at most.
+  static constexpr int64_t kDefaultPieceBytes = 256 * 1024;
+
   int TotalDownloadCount() const;
   int64_t TotalDownloadBytes() const;
 
@@ -39,6 +46,9 @@ class PackageDownloader {
   // A file failed for good; `error` says why.
   std::function<void(const std::string& fileName, const std::string& error)> OnDownloadError;
   std::function<void(bool succeeded)> OnDownloadOver;
+
+  // Before Begin(): the piece size (at least 1 byte).
+  void SetPieceBytes(int64_t bytes);
 
   // Starts the transfers (once; later calls do nothing). With nothing to fetch the download
   // ends at once with success.
