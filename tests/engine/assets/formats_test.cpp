@@ -66,6 +66,32 @@ TEST(Sha256, MatchesKnownDigests) {
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST(PackageNames, TheVersionFileGivesEachAppTheNewestVersionOfAFormatItReads) {
+  struct Case {
+    const char* text;
+    int maxFormat;
+    const char* version;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"v1\n", 2, "v1"},
+           {"  v1 \r\n", 2, "v1"},
+           {"old\n2 new\n", 2, "new"},
+           {"old\n2 new\n", 1, "old"},  // what an app reading format 1 only takes
+           {"old\n3 future\n2 new\n", 2, "new"},
+           {"old\n2 new\n3 future\n", 3, "future"},
+           {"old\n2 ../escape\n", 2, "old"},
+           {"old\nnotes about it\n\n", 2, "old"},
+           {"old\n-2 new\n", 2, "old"},
+           {"", 2, ""},
+       }) {
+    EXPECT_EQ(VersionFromVersionFile(c.text, c.maxFormat), c.version) << c.text << " / " << c.maxFormat;
+  }
+  EXPECT_EQ(VersionFileText("old", 2, "new"), "old\n2 new\n");
+  EXPECT_EQ(VersionFileText("", 2, "new"), "new\n");
+  EXPECT_EQ(VersionFileText("new", 2, "new"), "new\n");
+  EXPECT_EQ(VersionFromVersionFile(VersionFileText("old", 2, "new"), 2), "new");
+}
+
 TEST(PackageFiles, TheFirstLineComesTrimmedOrTheReasonItCannotBeRead) {
   TempDir dir;
   for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{

@@ -8,6 +8,7 @@
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/manifest.h"
+#include "engine/assets/package_names.h"
 #include "engine/assets/scramble.h"
 #include "tests/engine/assets/package_test_support.h"
 
@@ -228,4 +229,33 @@ TEST_F(SolvanePack, CompressesBundlesAndPrintsStoredAndPlainTotals) {
                             " stored bytes"),
             std::string::npos)
       << run.output;
+}
+
+TEST_F(SolvanePack, AFormat1VersionStaysOnTheFirstLineForOlderApps) {
+  // A release folder an older packer wrote: its newest version has a format 1 manifest.
+  ASSERT_EQ(Pack({"--version", "old1"}).exitCode, 0);
+  std::string text = ReadFile(release / "HotFixPackage_old1.json");
+  const std::string format2 = "\"format\": 2";
+  ASSERT_NE(text.find(format2), std::string::npos) << text;
+  text.replace(text.find(format2), format2.size(), "\"format\": 1");
+  WriteFile(release / "HotFixPackage_old1.json", text);
+
+  WriteFile(package / "config/ShopConfig.json", "[1]");
+  PackRun run = Pack();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string first = Version();
+  EXPECT_EQ(first, "old1");  // what an older app reads: the content it can open
+  const std::string newest = engine::VersionFromVersionFile(ReadFile(release / "HotFixPackage.version"), 2);
+  EXPECT_NE(newest, "old1");
+  EXPECT_TRUE(fs::exists(release / ("HotFixPackage_" + newest + ".json")));
+  EXPECT_EQ(ReadFile(release / "HotFixPackage.version"), "old1\n2 " + newest + "\n");
+
+  // Later versions keep it there; unchanged content writes nothing.
+  WriteFile(package / "config/ShopConfig.json", "[2]");
+  ASSERT_EQ(Pack().exitCode, 0);
+  const std::string later = engine::VersionFromVersionFile(ReadFile(release / "HotFixPackage.version"), 2);
+  EXPECT_NE(later, newest);
+  EXPECT_EQ(ReadFile(release / "HotFixPackage.version"), "old1\n2 " + later + "\n");
+  PackRun same = Pack();
+  EXPECT_NE(same.output.find("already the current version"), std::string::npos) << same.output;
 }
