@@ -1,5 +1,6 @@
 #include "engine/assets/bundle_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -15,6 +16,8 @@ constexpr char kMagic[8] = {'S', 'V', 'B', 'U', 'N', 'D', 'L', '1'};
 // Fixed bytes of an index record (before its name), by format.
 constexpr size_t kFormat1RecordBytes = 8 + 8 + 2;
 constexpr size_t kFormat2RecordBytes = 8 + 8 + 8 + 1 + 2;
+// Entries from this size are first tried at the fastest level (see BuildBundle).
+constexpr size_t kProbeFromBytes = 16 * 1024;
 size_t RecordFixedBytes(uint32_t format) { return format == 1 ? kFormat1RecordBytes : kFormat2RecordBytes; }
 
 void PutU16(std::string& out, uint16_t v) {
@@ -106,7 +109,6 @@ std::string BuildBundle(const std::vector<BundleInput>& files, int zstdLevel) {
   if (!compressor) throw std::runtime_error("cannot create a zstd compressor");
   // Each frame records its plain size (checked against the index) and a checksum of the
   // plain bytes, so a damaged entry is refused even where the file's hash was not checked.
-  ZSTD_CCtx_setParameter(compressor.get(), ZSTD_c_compressionLevel, zstdLevel);
   ZSTD_CCtx_setParameter(compressor.get(), ZSTD_c_contentSizeFlag, 1);
   ZSTD_CCtx_setParameter(compressor.get(), ZSTD_c_checksumFlag, 1);
   std::vector<EncodedEntry> entries;
@@ -116,9 +118,17 @@ std::string BuildBundle(const std::vector<BundleInput>& files, int zstdLevel) {
     e.input = &f;
     if (!f.bytes.empty()) {
       e.compressed.resize(ZSTD_compressBound(f.bytes.size()));
-      size_t n = ZSTD_compress2(compressor.get(), e.compressed.data(), e.compressed.size(), f.bytes.data(), f.bytes.size());
-      if (ZSTD_isError(n)) throw std::runtime_error(fmt::format("cannot compress '{}': {}", f.name, ZSTD_getErrorName(n)));
-      e.compressed.resize(n);
+      auto compress = [&](int level) {
+        ZSTD_CCtx_setParameter(compressor.get(), ZSTD_c_compressionLevel, level);
+        size_t n = ZSTD_compress2(compressor.get(), e.compressed.data(), e.compressed.size(), f.bytes.data(), f.bytes.size());
+        if (ZSTD_isError(n)) throw std::runtime_error(fmt::format("cannot compress '{}': {}", f.name, ZSTD_getErrorName(n)));
+        return n;
+      };
+      // Already-compressed data (PNG, JPEG) is found out by the fastest level first; the slow
+      // high level runs only where it can pay off.
+      size_t n = f.bytes.size();
+      if (f.bytes.size() < kProbeFromBytes || compress(1) < f.bytes.size() - f.bytes.size() / 32) n = compress(zstdLevel);
+      e.compressed.resize(std::min(n, e.compressed.size()));
       if (n < f.bytes.size()) {
         e.codec = BundleCodec::Zstd;
       } else {

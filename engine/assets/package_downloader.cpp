@@ -29,6 +29,7 @@ struct DownloadItem {
   int64_t received = 0;  // bytes of the file on the device and in flight
   uint64_t offset = 0;   // where the piece in flight starts (the partial file's size)
   std::string url;       // of the attempt in flight
+  std::string validator; // of the file the partial file's bytes came from
   HttpClient::RequestId request = 0;
   Phase phase = Phase::Waiting;
 };
@@ -43,7 +44,8 @@ struct DownloadState : std::enable_shared_from_this<DownloadState> {
   std::vector<DownloadItem> items;
   int maxInFlight = 5;
   int retries = 1;
-  int64_t pieceBytes = PackageDownloader::kDefaultPieceBytes;
+  int64_t firstPiece = PackageDownloader::kFirstPieceBytes;
+  int64_t largestPiece = PackageDownloader::kLargestPieceBytes;
   double timeoutSeconds = 60;
 
   int64_t totalBytes = 0;
@@ -58,9 +60,9 @@ struct DownloadState : std::enable_shared_from_this<DownloadState> {
   void StartMore();
   void StartAttempt(size_t i);
   void Resume(size_t i, PartialDownload partial);
-  void RequestPiece(size_t i, const std::string& validator);
+  void RequestPiece(size_t i);
   void PieceFinished(size_t i, HttpResponse response);
-  void PieceAdded(size_t i, std::optional<uint64_t> size, std::string error);
+  void PieceAdded(size_t i, std::optional<uint64_t> size, std::string validator, std::string error);
   void CheckWhole(size_t i);
   void Checked(size_t i, std::string error);
   void AttemptFailed(size_t i, std::string error);
@@ -102,6 +104,7 @@ void DownloadState::StartAttempt(size_t i) {
 void DownloadState::Resume(size_t i, PartialDownload partial) {
   DownloadItem& item = items[i];
   item.offset = partial.size;
+  item.validator = partial.validator;
   item.received = static_cast<int64_t>(partial.size);
   if (partial.size > 0) {
     Log::Info("package {}: resuming {} at byte {} of {}", package, item.bundle.file, partial.size, item.bundle.size);
@@ -110,10 +113,10 @@ void DownloadState::Resume(size_t i, PartialDownload partial) {
     CheckWhole(i);
     return;
   }
-  RequestPiece(i, partial.validator);
+  RequestPiece(i);
 }
 
-void DownloadState::RequestPiece(size_t i, const std::string& validator) {
+void DownloadState::RequestPiece(size_t i) {
   DownloadItem& item = items[i];
   std::weak_ptr<DownloadState> weak = weak_from_this();
   HttpRequest request;
@@ -121,9 +124,10 @@ void DownloadState::RequestPiece(size_t i, const std::string& validator) {
   request.timeoutSeconds = timeoutSeconds;
   request.downloadPath = item.path + ".download.piece";
   if (item.bundle.size > 0) {
-    const uint64_t last = std::min<uint64_t>(item.offset + static_cast<uint64_t>(pieceBytes), item.bundle.size) - 1;
+    const uint64_t piece = std::min(std::max(static_cast<uint64_t>(firstPiece), item.offset), static_cast<uint64_t>(largestPiece));
+    const uint64_t last = std::min<uint64_t>(item.offset + piece, item.bundle.size) - 1;
     request.headers.emplace_back("Range", fmt::format("bytes={}-{}", item.offset, last));
-    if (item.offset > 0 && !validator.empty()) request.headers.emplace_back("If-Range", validator);
+    if (item.offset > 0 && !item.validator.empty()) request.headers.emplace_back("If-Range", item.validator);
   }
   const int64_t base = static_cast<int64_t>(item.offset);
   request.onProgress = [weak, i, base](int64_t received, int64_t) {
@@ -165,33 +169,25 @@ void DownloadState::PieceFinished(size_t i, HttpResponse response) {
   RunOnAssetWorker([weak, i, partialPath, response = std::move(response), offset, expected] {
     std::string error;
     auto size = AddDownloadPiece(partialPath, partialPath + ".piece", response, offset, expected, &error);
-    MainThread::Post([weak, i, size, error] {
-      if (auto s = weak.lock(); s && !s->stopped) s->PieceAdded(i, size, error);
+    MainThread::Post([weak, i, size, validator = ResumeValidator(response), error] {
+      if (auto s = weak.lock(); s && !s->stopped) s->PieceAdded(i, size, validator, error);
     });
   });
 }
 
-void DownloadState::PieceAdded(size_t i, std::optional<uint64_t> size, std::string error) {
+void DownloadState::PieceAdded(size_t i, std::optional<uint64_t> size, std::string validator, std::string error) {
   DownloadItem& item = items[i];
   if (!size) {
     AttemptFailed(i, std::move(error));
     return;
   }
   item.offset = *size;
+  item.validator = std::move(validator);
   item.received = static_cast<int64_t>(*size);
   ReportProgress();
   if (stopped) return;
   if (*size < item.bundle.size) {
-    // The next piece, against the validator the last answer carried (saved beside the file).
-    std::weak_ptr<DownloadState> weak = weak_from_this();
-    const std::string partialPath = item.path + ".download";
-    const uint64_t expected = item.bundle.size;
-    RunOnAssetWorker([weak, i, partialPath, expected] {
-      PartialDownload partial = ReadPartialDownload(partialPath, expected);
-      MainThread::Post([weak, i, partial] {
-        if (auto s = weak.lock(); s && !s->stopped) s->Resume(i, partial);
-      });
-    });
+    RequestPiece(i);  // the next piece, against the validator the last answer carried
     return;
   }
   CheckWhole(i);
@@ -339,7 +335,10 @@ void DownloadState::Stop() {
 
 }  // namespace detail
 
-void PackageDownloader::SetPieceBytes(int64_t bytes) { state_->pieceBytes = std::max<int64_t>(1, bytes); }
+void PackageDownloader::SetPieceBytes(int64_t first, int64_t largest) {
+  state_->firstPiece = std::max<int64_t>(1, first);
+  state_->largestPiece = std::max(state_->firstPiece, largest);
+}
 
 PackageDownloader::PackageDownloader(std::shared_ptr<detail::DownloadState> state) : state_(std::move(state)) {
   state_->callbacks = this;

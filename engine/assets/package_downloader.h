@@ -33,8 +33,11 @@ class PackageDownloader {
   PackageDownloader(const PackageDownloader&) = delete;
   PackageDownloader& operator=(const PackageDownloader&) = delete;
 
-  // The largest piece one request asks for: what a cut transfer can lose at most.
-  static constexpr int64_t kDefaultPieceBytes = 256 * 1024;
+  // A file's first request asks for kFirstPieceBytes; each later one for as many bytes as
+  // are already on the device, up to kLargestPieceBytes. A cut transfer so loses at most
+  // what it had (and one piece), and a file takes a handful of requests, not hundreds.
+  static constexpr int64_t kFirstPieceBytes = 256 * 1024;
+  static constexpr int64_t kLargestPieceBytes = 8 * 1024 * 1024;
 
   int TotalDownloadCount() const;
   int64_t TotalDownloadBytes() const;
@@ -47,8 +50,8 @@ class PackageDownloader {
   std::function<void(const std::string& fileName, const std::string& error)> OnDownloadError;
   std::function<void(bool succeeded)> OnDownloadOver;
 
-  // Before Begin(): the piece size (at least 1 byte).
-  void SetPieceBytes(int64_t bytes);
+  // Before Begin(): the first and the largest piece (at least 1 byte each).
+  void SetPieceBytes(int64_t first, int64_t largest);
 
   // Starts the transfers (once; later calls do nothing). With nothing to fetch the download
   // ends at once with success.

@@ -108,29 +108,39 @@ class StaticFileServer {
     return r;
   }
 
-  // Applies "bytes=A-B" / "bytes=A-" to a whole-file reply (206 or 416), unless If-Range
-  // names another version of the file.
-  void ApplyRange(Reply& reply, const std::string& range, const std::string& ifRange, const std::string& etag) {
-    reply.headers.emplace_back("ETag", etag);
-    reply.headers.emplace_back("Accept-Ranges", "bytes");
-    if (range.rfind("bytes=", 0) != 0 || (!ifRange.empty() && ifRange != etag)) return;
-    const std::string spec = range.substr(6);
-    const size_t dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0) return;
-    const unsigned long long size = reply.body.size();
-    const unsigned long long first = std::stoull(spec.substr(0, dash));
-    unsigned long long last = dash + 1 < spec.size() ? std::stoull(spec.substr(dash + 1)) : size - 1;
-    if (first >= size) {
-      reply = Answer(416, "Range Not Satisfiable", "");
-      reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-      return;
+  // The file open in `in`: whole, or the part "bytes=A-B" / "bytes=A-" asks for (206; 416
+  // past the end) unless If-Range names another version of the file. Only the part is read.
+  static Reply Read(std::ifstream& in, const std::string& range, const std::string& ifRange, const std::string& etag,
+                    bool ranges) {
+    in.seekg(0, std::ios::end);
+    const unsigned long long size = static_cast<unsigned long long>(in.tellg());
+    unsigned long long first = 0, last = size ? size - 1 : 0;
+    bool partial = false;
+    if (ranges && range.rfind("bytes=", 0) == 0 && (ifRange.empty() || ifRange == etag)) {
+      const std::string spec = range.substr(6);
+      const size_t dash = spec.find('-');
+      if (dash != std::string::npos && dash > 0) {
+        first = std::stoull(spec.substr(0, dash));
+        if (dash + 1 < spec.size()) last = std::min(std::stoull(spec.substr(dash + 1)), size - 1);
+        partial = true;
+        if (first >= size) {
+          Reply refused = Answer(416, "Range Not Satisfiable", "");
+          refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+          return refused;
+        }
+      }
     }
-    last = std::min(last, size - 1);
-    reply.status = 206;
-    reply.reason = "Partial Content";
-    reply.body = reply.body.substr(first, last - first + 1);
-    reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                                    std::to_string(size));
+    std::string body(size ? last - first + 1 : 0, '\0');
+    in.seekg(static_cast<std::streamoff>(first));
+    in.read(body.data(), static_cast<std::streamsize>(body.size()));
+    Reply reply = partial ? Answer(206, "Partial Content", std::move(body)) : Answer(200, "OK", std::move(body));
+    if (partial) {
+      reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                      std::to_string(size));
+    }
+    if (ranges) reply.headers.emplace_back("Accept-Ranges", "bytes");
+    reply.headers.emplace_back("ETag", etag);
+    return reply;
   }
 
   Reply Serve(const LoopbackHttpServer::Request& request) {
@@ -160,10 +170,7 @@ class StaticFileServer {
                (in.open(local, std::ios::binary), !in)) {
       reply = Answer(404, "Not Found", "no such file");
     } else {
-      std::stringstream body;
-      body << in.rdbuf();
-      reply = Answer(200, "OK", body.str());
-      if (ranges) ApplyRange(reply, request.Header("Range"), request.Header("If-Range"), ETagOf(file));
+      reply = Read(in, request.Header("Range"), request.Header("If-Range"), ETagOf(file), ranges);
       if (fault.cutAfterBytes >= 0 && static_cast<size_t>(fault.cutAfterBytes) < reply.body.size()) {
         reply.announcedLength = static_cast<long long>(reply.body.size());
         reply.body.resize(static_cast<size_t>(fault.cutAfterBytes));
