@@ -12,8 +12,11 @@
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/time.h"
 #include "engine/net/http_client.h"
+#include "engine/task/awaitables.h"
 #include "engine/task/completion.h"
+#include "engine/task/scheduler.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -30,6 +33,8 @@ struct DownloadItem {
   uint64_t offset = 0;   // where the piece in flight starts (the partial file's size)
   std::string url;       // of the attempt in flight
   std::string validator; // of the file the partial file's bytes came from
+  double paceStart = 0;  // RealClock time and partial size when the attempt began, for
+  uint64_t paceBase = 0; // pacing the pieces under HttpClient::DownloadRateLimit()
   HttpClient::RequestId request = 0;
   Phase phase = Phase::Waiting;
 };
@@ -104,6 +109,8 @@ void DownloadState::StartAttempt(size_t i) {
 void DownloadState::Resume(size_t i, PartialDownload partial) {
   DownloadItem& item = items[i];
   item.offset = partial.size;
+  item.paceBase = partial.size;
+  item.paceStart = RealClock::Now();
   item.validator = partial.validator;
   item.received = static_cast<int64_t>(partial.size);
   if (partial.size > 0) {
@@ -116,15 +123,32 @@ void DownloadState::Resume(size_t i, PartialDownload partial) {
   RequestPiece(i);
 }
 
+// Waits `seconds` of real time, then asks for item `i`'s next piece if it still runs.
+Task<void> RequestPieceLater(std::weak_ptr<DownloadState> weak, size_t i, double seconds) {
+  co_await RealDelay(seconds);
+  auto s = weak.lock();
+  if (s && !s->stopped && s->items[i].phase == DownloadItem::Phase::Running && s->items[i].request == 0) s->RequestPiece(i);
+}
+
 void DownloadState::RequestPiece(size_t i) {
   DownloadItem& item = items[i];
   std::weak_ptr<DownloadState> weak = weak_from_this();
+  uint64_t piece = std::min(std::max(static_cast<uint64_t>(firstPiece), item.offset), static_cast<uint64_t>(largestPiece));
+  // Under a download rate cap the pieces are at most a second's worth and follow the cap on
+  // average: a small piece lands in one burst, which the transfer's own cap cannot slow.
+  if (const int64_t rate = HttpClient::DownloadRateLimit(); rate > 0) {
+    piece = std::min(piece, static_cast<uint64_t>(rate));
+    const double wait = item.paceStart + static_cast<double>(item.offset - item.paceBase) / static_cast<double>(rate) - RealClock::Now();
+    if (wait > 0.001) {
+      Spawn(RequestPieceLater(weak, i, wait), "bundle download pace");
+      return;
+    }
+  }
   HttpRequest request;
   request.url = item.url;
   request.timeoutSeconds = timeoutSeconds;
   request.downloadPath = item.path + ".download.piece";
   if (item.bundle.size > 0) {
-    const uint64_t piece = std::min(std::max(static_cast<uint64_t>(firstPiece), item.offset), static_cast<uint64_t>(largestPiece));
     const uint64_t last = std::min<uint64_t>(item.offset + piece, item.bundle.size) - 1;
     request.headers.emplace_back("Range", fmt::format("bytes={}-{}", item.offset, last));
     if (item.offset > 0 && !item.validator.empty()) request.headers.emplace_back("If-Range", item.validator);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/assets/partial_download.h"
 #include "tests/engine/assets/package_fixture.h"
 
@@ -137,6 +139,27 @@ TEST_F(PackageResume, AServerWithoutRangesStillServesWholeFiles) {
   EXPECT_EQ(run.over, std::vector<bool>{true});
   ASSERT_EQ(BigRequests().size(), 1u);
   EXPECT_EQ(BigRequests()[0].status, 200);
+  EXPECT_TRUE(RunTask(p.LoadBytes("standing_Amy")).value().ok());
+}
+
+TEST_F(PackageResume, ADownloadRateCapHoldsForSmallBundlesToo) {
+  // Each piece under the cap is one second's worth, and the next waits until the file's
+  // average is back under the cap (a small piece arrives in one burst otherwise).
+  constexpr int64_t kRate = 4000;
+  HttpClient::SetDownloadRateLimit(kRate);
+  AssetPackage& p = StartRemote();
+  const auto begun = std::chrono::steady_clock::now();
+  UpdateRun run = Update(p);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  HttpClient::SetDownloadRateLimit(0);
+  EXPECT_TRUE(run.errors.empty()) << run.errors[0].second;
+  const auto size = fs::file_size(release / big);
+  auto requests = BigRequests();
+  ASSERT_EQ(requests.size(), (size + kRate - 1) / kRate);
+  for (size_t k = 0; k < requests.size(); ++k) {
+    EXPECT_EQ(requests[k].range, fmt::format("bytes={}-{}", k * kRate, std::min<uint64_t>((k + 1) * kRate, size) - 1));
+  }
+  EXPECT_GE(seconds, static_cast<double>(requests.size() - 1) * 0.95);
   EXPECT_TRUE(RunTask(p.LoadBytes("standing_Amy")).value().ok());
 }
 
