@@ -8,7 +8,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-color-emoji fonts-noto-cjk
   nlohmann-json3-dev libfmt-dev libsqlite3-dev libcurl4-openssl-dev
   libespeak-ng-dev espeak-ng-data libmp3lame-dev libboost-dev libssl-dev libpq-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzstd-dev
   openssl wrk curl systemd
   python3-jsonschema graphviz
   chromium iproute2

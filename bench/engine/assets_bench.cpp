@@ -5,6 +5,10 @@
 // Counters: max_frame_ms is the longest main-thread frame seen while the download ran (the
 // download must never stall the loop); first_frame_ms is when the first frame after Begin()
 // finished, before any answer can have arrived.
+//
+// BM_ReadEntry/<codec>/<bytes>: one entry read by offset through the app's bundle reader (the
+// file's hash already checked, as after the first read), stored as is (0) against zstd (1),
+// for text shaped like the package's SVG and JSON; stored_bytes is the entry on disk.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -17,6 +21,10 @@
 #include <random>
 
 #include "engine/assets/asset_package.h"
+#include "engine/assets/bundle_format.h"
+#include "engine/assets/bundle_reader.h"
+#include "engine/assets/scramble.h"
+#include "engine/assets/sha256.h"
 #include "engine/assets/package_downloader.h"
 #include "engine/assets/package_system.h"
 #include "engine/core/log.h"
@@ -142,6 +150,47 @@ void BM_DownloadPackage(benchmark::State& state) {
   PackageSystem::Shutdown();
 }
 BENCHMARK(BM_DownloadPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Text like the package's vector pictures: path data with varying numbers.
+std::string PictureText(size_t n) {
+  std::mt19937 random(7);
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1080 1920\">\n";
+  while (s.size() < n) {
+    s += "<path fill=\"#" + std::to_string(100000 + random() % 900000) + "\" d=\"M" + std::to_string(random() % 1080) + " " +
+         std::to_string(random() % 1920);
+    for (int i = 0; i < 6; ++i) s += " L" + std::to_string(random() % 1080) + " " + std::to_string(random() % 1920);
+    s += "Z\"/>\n";
+  }
+  s.resize(n);
+  return s;
+}
+
+void BM_ReadEntry(benchmark::State& state) {
+  const bool compressed = state.range(0) == 1;
+  const std::string text = PictureText(static_cast<size_t>(state.range(1)));
+  const std::vector<BundleInput> files = {{"pictures/standing/a.svg", text}, {"pictures/standing/b.svg", text.substr(0, 4096)}};
+  std::string plain = compressed ? BuildBundle(files) : BuildFormat1Bundle(files);
+  uint64_t storedBytes = ParseBundleBytes(plain, nullptr)->entries[0].size;
+  XorScramble(plain.data(), plain.size(), kDefaultScrambleKey);
+  TempDir dir{"solvane-bench-entry"};
+  const std::string path = dir / "a.bundle";
+  testing_support::WriteFile(path, plain);
+  ManifestBundle bundle;
+  bundle.file = "a.bundle";
+  bundle.size = plain.size();
+  bundle.sha256 = Sha256Hex(plain);
+  BundleReader reader(std::make_shared<GameDecryptionServices>(kDefaultScrambleKey));
+  std::string error;
+  if (!reader.ReadEntry(path, bundle, "pictures/standing/a.svg", &error)) state.SkipWithError(error.c_str());
+  for (auto _ : state) {
+    auto bytes = reader.ReadEntry(path, bundle, "pictures/standing/a.svg", &error);
+    if (!bytes || bytes->size() != text.size()) state.SkipWithError("entry did not read back");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["stored_bytes"] = static_cast<double>(storedBytes);
+}
+BENCHMARK(BM_ReadEntry)->ArgsProduct({{0, 1}, {16 << 10, 256 << 10, 1 << 20}})->Unit(benchmark::kMicrosecond);
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;

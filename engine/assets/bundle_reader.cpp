@@ -140,7 +140,10 @@ std::optional<std::string> BundleReader::ReadEntry(const std::string& path, cons
     return std::nullopt;
   }
   Unscramble(bytes, e->offset);
-  return bytes;
+  if (e->codec == BundleCodec::Stored) return bytes;
+  auto plain = DecodeBundleEntry(*e, bytes, &why);
+  if (!plain) *error = fmt::format("bundle {}: {}", bundle.file, why);
+  return plain;
 }
 
 }  // namespace engine

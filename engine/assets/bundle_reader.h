@@ -32,8 +32,9 @@ class BundleReader {
   // verifies before it moves a file into place).
   void Remember(const std::string& path, const ManifestBundle& bundle);
 
-  // The plain bytes of entry `entry`; nullopt with `error` set when the bundle fails the
-  // check, cannot be read or has no such entry.
+  // The plain bytes of entry `entry` (read by its offset alone and decoded); nullopt with
+  // `error` set when the bundle fails the check, cannot be read, has no such entry or the
+  // entry does not decode to the size its index records.
   std::optional<std::string> ReadEntry(const std::string& path, const ManifestBundle& bundle,
                                        const std::string& entry, std::string* error);
 

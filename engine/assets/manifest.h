@@ -19,7 +19,10 @@ struct ManifestBundle {
 };
 
 struct PackageManifest {
-  static constexpr int kFormat = 1;
+  // 1: bundles of bundle format 1 only; 2: bundles may be compressed (bundle format 2).
+  // Apps that read only 1 refuse a format 2 manifest and keep the version they have, so
+  // they never download bundles they cannot open (docs/package.md, "Older apps").
+  static constexpr int kFormat = 2;
   int format = kFormat;
   std::string package;
   std::string version;

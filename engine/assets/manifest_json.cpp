@@ -40,7 +40,9 @@ std::string StringMember(const nlohmann::json& object, const char* key, const st
 }  // namespace
 
 std::string ValidateManifest(const PackageManifest& m) {
-  if (m.format != PackageManifest::kFormat) return fmt::format("format: {} is not supported (expected {})", m.format, PackageManifest::kFormat);
+  if (m.format < 1 || m.format > PackageManifest::kFormat) {
+    return fmt::format("format: {} is not supported (expected 1 to {})", m.format, PackageManifest::kFormat);
+  }
   if (!IsValidPackageName(m.package)) return fmt::format("package: '{}' is not a valid package name", m.package);
   if (!IsValidVersion(m.version)) return fmt::format("version: '{}' is not a valid version name", m.version);
   if (!IsValidPackageVersion(m.package, m.version)) {

@@ -7,12 +7,16 @@
 #include "engine/assets/asset_package.h"
 #include "engine/assets/asset_workers.h"
 #include "engine/assets/package_state.h"
+#include "engine/assets/partial_download.h"
 #include "engine/assets/sha256.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/core/time.h"
 #include "engine/net/http_client.h"
+#include "engine/task/awaitables.h"
 #include "engine/task/completion.h"
+#include "engine/task/scheduler.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -25,7 +29,12 @@ struct DownloadItem {
   std::string path;  // final place in the cache
   std::string mainUrl, fallbackUrl;
   int attempts = 0;
-  int64_t received = 0;  // bytes of the attempt in flight
+  int64_t received = 0;  // bytes of the file on the device and in flight
+  uint64_t offset = 0;   // where the piece in flight starts (the partial file's size)
+  std::string url;       // of the attempt in flight
+  std::string validator; // of the file the partial file's bytes came from
+  double paceStart = 0;  // RealClock time and partial size when the attempt began, for
+  uint64_t paceBase = 0; // pacing the pieces under HttpClient::DownloadRateLimit()
   HttpClient::RequestId request = 0;
   Phase phase = Phase::Waiting;
 };
@@ -40,6 +49,8 @@ struct DownloadState : std::enable_shared_from_this<DownloadState> {
   std::vector<DownloadItem> items;
   int maxInFlight = 5;
   int retries = 1;
+  int64_t firstPiece = PackageDownloader::kFirstPieceBytes;
+  int64_t largestPiece = PackageDownloader::kLargestPieceBytes;
   double timeoutSeconds = 60;
 
   int64_t totalBytes = 0;
@@ -53,7 +64,11 @@ struct DownloadState : std::enable_shared_from_this<DownloadState> {
 
   void StartMore();
   void StartAttempt(size_t i);
-  void AttemptFinished(size_t i, HttpResponse response);
+  void Resume(size_t i, PartialDownload partial);
+  void RequestPiece(size_t i);
+  void PieceFinished(size_t i, HttpResponse response);
+  void PieceAdded(size_t i, std::optional<uint64_t> size, std::string validator, std::string error);
+  void CheckWhole(size_t i);
   void Checked(size_t i, std::string error);
   void AttemptFailed(size_t i, std::string error);
   void ReportProgress();
@@ -74,35 +89,136 @@ void DownloadState::StartAttempt(size_t i) {
     callbacks->OnStartDownloadFile(item.bundle.file, static_cast<int64_t>(item.bundle.size));
     if (stopped) return;
   }
-  const std::string& url = item.attempts == 0 ? item.mainUrl : item.fallbackUrl;
+  item.url = item.attempts == 0 ? item.mainUrl : item.fallbackUrl;
   ++item.attempts;
   item.phase = DownloadItem::Phase::Running;
   item.received = 0;
   ++running;
+  // What an earlier attempt (or an earlier run of the app) left is looked up on a worker.
   std::weak_ptr<DownloadState> weak = weak_from_this();
-  HttpRequest request;
-  request.url = url;
-  request.timeoutSeconds = timeoutSeconds;
-  request.downloadPath = item.path + ".download";
-  request.onProgress = [weak, i](int64_t received, int64_t) {
-    auto s = weak.lock();
-    if (!s || s->stopped || s->items[i].phase != DownloadItem::Phase::Running) return;
-    s->items[i].received = received;
-    s->ReportProgress();
-  };
-  item.request = http->Send(std::move(request), [weak, i](HttpResponse response) {
-    if (auto s = weak.lock()) s->AttemptFinished(i, std::move(response));
+  const std::string partialPath = item.path + ".download";
+  const uint64_t expected = item.bundle.size;
+  RunOnAssetWorker([weak, i, partialPath, expected] {
+    PartialDownload partial = ReadPartialDownload(partialPath, expected);
+    MainThread::Post([weak, i, partial] {
+      if (auto s = weak.lock(); s && !s->stopped) s->Resume(i, partial);
+    });
   });
 }
 
-void DownloadState::AttemptFinished(size_t i, HttpResponse response) {
+void DownloadState::Resume(size_t i, PartialDownload partial) {
+  DownloadItem& item = items[i];
+  item.offset = partial.size;
+  item.paceBase = partial.size;
+  item.paceStart = RealClock::Now();
+  item.validator = partial.validator;
+  item.received = static_cast<int64_t>(partial.size);
+  if (partial.size > 0) {
+    Log::Info("package {}: resuming {} at byte {} of {}", package, item.bundle.file, partial.size, item.bundle.size);
+  }
+  if (partial.size == item.bundle.size) {
+    CheckWhole(i);
+    return;
+  }
+  RequestPiece(i);
+}
+
+// Waits `seconds` of real time, then asks for item `i`'s next piece if it still runs.
+Task<void> RequestPieceLater(std::weak_ptr<DownloadState> weak, size_t i, double seconds) {
+  co_await RealDelay(seconds);
+  auto s = weak.lock();
+  if (s && !s->stopped && s->items[i].phase == DownloadItem::Phase::Running && s->items[i].request == 0) s->RequestPiece(i);
+}
+
+void DownloadState::RequestPiece(size_t i) {
+  DownloadItem& item = items[i];
+  std::weak_ptr<DownloadState> weak = weak_from_this();
+  uint64_t piece = std::min(std::max(static_cast<uint64_t>(firstPiece), item.offset), static_cast<uint64_t>(largestPiece));
+  // Under a download rate cap the pieces are at most a second's worth and follow the cap on
+  // average: a small piece lands in one burst, which the transfer's own cap cannot slow.
+  if (const int64_t rate = HttpClient::DownloadRateLimit(); rate > 0) {
+    piece = std::min(piece, static_cast<uint64_t>(rate));
+    const double wait = item.paceStart + static_cast<double>(item.offset - item.paceBase) / static_cast<double>(rate) - RealClock::Now();
+    if (wait > 0.001) {
+      Spawn(RequestPieceLater(weak, i, wait), "bundle download pace");
+      return;
+    }
+  }
+  HttpRequest request;
+  request.url = item.url;
+  request.timeoutSeconds = timeoutSeconds;
+  request.downloadPath = item.path + ".download.piece";
+  if (item.bundle.size > 0) {
+    const uint64_t last = std::min<uint64_t>(item.offset + piece, item.bundle.size) - 1;
+    request.headers.emplace_back("Range", fmt::format("bytes={}-{}", item.offset, last));
+    if (item.offset > 0 && !item.validator.empty()) request.headers.emplace_back("If-Range", item.validator);
+  }
+  const int64_t base = static_cast<int64_t>(item.offset);
+  request.onProgress = [weak, i, base](int64_t received, int64_t) {
+    auto s = weak.lock();
+    if (!s || s->stopped || s->items[i].phase != DownloadItem::Phase::Running) return;
+    s->items[i].received = base + received;
+    s->ReportProgress();
+  };
+  item.request = http->Send(std::move(request), [weak, i](HttpResponse response) {
+    if (auto s = weak.lock()) s->PieceFinished(i, std::move(response));
+  });
+}
+
+void DownloadState::PieceFinished(size_t i, HttpResponse response) {
   if (stopped) return;
   DownloadItem& item = items[i];
   item.request = 0;
   if (!response.success) {
-    AttemptFailed(i, response.error.empty() ? "download failed" : response.error);
+    std::weak_ptr<DownloadState> weak = weak_from_this();
+    const std::string partialPath = item.path + ".download";
+    std::string error = response.error.empty() ? "download failed" : response.error;
+    if (response.status == 416) {
+      // The server has no such bytes: what is held is not a prefix of its file.
+      error = "the server refused the range asked for (its file changed?); starting the file again";
+      RunOnAssetWorker([weak, i, partialPath, error] {
+        DiscardPartialDownload(partialPath);
+        MainThread::Post([weak, i, error] {
+          if (auto s = weak.lock(); s && !s->stopped) s->AttemptFailed(i, error);
+        });
+      });
+      return;
+    }
+    AttemptFailed(i, std::move(error));
     return;
   }
+  std::weak_ptr<DownloadState> weak = weak_from_this();
+  const std::string partialPath = item.path + ".download";
+  const uint64_t offset = item.offset, expected = item.bundle.size;
+  RunOnAssetWorker([weak, i, partialPath, response = std::move(response), offset, expected] {
+    std::string error;
+    auto size = AddDownloadPiece(partialPath, partialPath + ".piece", response, offset, expected, &error);
+    MainThread::Post([weak, i, size, validator = ResumeValidator(response), error] {
+      if (auto s = weak.lock(); s && !s->stopped) s->PieceAdded(i, size, validator, error);
+    });
+  });
+}
+
+void DownloadState::PieceAdded(size_t i, std::optional<uint64_t> size, std::string validator, std::string error) {
+  DownloadItem& item = items[i];
+  if (!size) {
+    AttemptFailed(i, std::move(error));
+    return;
+  }
+  item.offset = *size;
+  item.validator = std::move(validator);
+  item.received = static_cast<int64_t>(*size);
+  ReportProgress();
+  if (stopped) return;
+  if (*size < item.bundle.size) {
+    RequestPiece(i);  // the next piece, against the validator the last answer carried
+    return;
+  }
+  CheckWhole(i);
+}
+
+void DownloadState::CheckWhole(size_t i) {
+  DownloadItem& item = items[i];
   item.phase = DownloadItem::Phase::Checking;
   std::weak_ptr<DownloadState> weak = weak_from_this();
   ManifestBundle bundle = item.bundle;
@@ -112,7 +228,6 @@ void DownloadState::AttemptFinished(size_t i, HttpResponse response) {
     std::string temp = path + ".download";
     std::string error;
     auto digest = Sha256File(temp, &error);
-    std::error_code ec;
     if (digest && digest->size != bundle.size) {
       error = fmt::format("received {} bytes, expected {}", digest->size, bundle.size);
     } else if (digest && digest->sha256 != bundle.sha256) {
@@ -122,9 +237,9 @@ void DownloadState::AttemptFinished(size_t i, HttpResponse response) {
     }
     if (error.empty()) {
       reader->Remember(path, bundle);
-    } else {
-      fs::remove(temp, ec);
     }
+    // Placed or not to be trusted: either way the next attempt starts from zero.
+    DiscardPartialDownload(temp);
     MainThread::Post([weak, i, error] {
       if (auto s = weak.lock()) s->Checked(i, error);
     });
@@ -243,6 +358,11 @@ void DownloadState::Stop() {
 }
 
 }  // namespace detail
+
+void PackageDownloader::SetPieceBytes(int64_t first, int64_t largest) {
+  state_->firstPiece = std::max<int64_t>(1, first);
+  state_->largestPiece = std::max(state_->firstPiece, largest);
+}
 
 PackageDownloader::PackageDownloader(std::shared_ptr<detail::DownloadState> state) : state_(std::move(state)) {
   state_->callbacks = this;

@@ -34,6 +34,17 @@ bool IsValidVersion(std::string_view version);
 bool IsValidPackageName(std::string_view package);
 
 std::string VersionFileName(std::string_view package);
+
+// The version this app takes from the text of a version file. Its first line is the newest
+// version apps reading only format 1 manifests can use (older apps read that line alone);
+// a later line "<format> <version>" names the newest version of that manifest format. The
+// version of the highest format up to `maxFormat` wins, else the first line (trimmed).
+// Lines that do not read as "<number> <version>" are skipped.
+std::string VersionFromVersionFile(std::string_view text, int maxFormat);
+
+// The text of a version file naming `newest` (of manifest format `format`), keeping
+// `forFormat1` on the first line for older apps when it differs.
+std::string VersionFileText(std::string_view forFormat1, int format, std::string_view newest);
 std::string ManifestFileName(std::string_view package, std::string_view version);
 
 // A package name and version whose files can be kept: both valid, and the manifest's own

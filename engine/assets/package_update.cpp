@@ -181,11 +181,12 @@ Task<PackageStatus> InitializeTask(std::shared_ptr<PackageState> s, PackageSetti
       std::function<Loaded()> job = [locator]() -> Loaded {
         std::string versionPath = (fs::path(locator->builtinFolder) / VersionFileName(locator->package)).string();
         std::string error;
-        auto version = ReadFirstLine(versionPath);
-        if (!version) return {nullptr, version.error()};
-        if (!IsValidPackageVersion(locator->package, *version)) return {nullptr, fmt::format("{}: '{}' is not a version name", versionPath, *version)};
-        std::string manifestPath = (fs::path(locator->builtinFolder) / ManifestFileName(locator->package, *version)).string();
-        auto manifest = ReadManifestFile(locator->package, manifestPath, *version, &error);
+        auto text = ReadWholeFile(versionPath, &error);
+        if (!text) return {nullptr, error};
+        const std::string version = VersionFromVersionFile(*text, PackageManifest::kFormat);
+        if (!IsValidPackageVersion(locator->package, version)) return {nullptr, fmt::format("{}: '{}' is not a version name", versionPath, version)};
+        std::string manifestPath = (fs::path(locator->builtinFolder) / ManifestFileName(locator->package, version)).string();
+        auto manifest = ReadManifestFile(locator->package, manifestPath, version, &error);
         if (!manifest) return {nullptr, error};
         return {locator->MakeContents(std::move(*manifest)), {}};
       };
@@ -228,10 +229,7 @@ Task<VersionStatus> FetchVersionTask(std::shared_ptr<PackageState> s, bool appen
   if (appendTimestamp) query = fmt::format("?t={}", ToUnixSeconds(WallClock::UtcNow()) * 1000);
   HttpResponse r = co_await GetReleaseFile(s, VersionFileName(s->name), query, timeoutSeconds);
   if (!r.success) co_return FailVersion(*s, "version request failed: " + r.error);
-  std::string body = r.body.substr(0, r.body.find('\n'));
-  const char* space = " \t\r\n";
-  size_t begin = body.find_first_not_of(space);
-  body = begin == std::string::npos ? std::string() : body.substr(begin, body.find_last_not_of(space) - begin + 1);
+  std::string body = VersionFromVersionFile(r.body, PackageManifest::kFormat);
   if (!IsValidPackageVersion(s->name, body)) co_return FailVersion(*s, fmt::format("version request: '{}' is not a version name", body));
   out.ok = true;
   out.version = body;

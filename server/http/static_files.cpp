@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <fstream>
+
 #include <fmt/format.h>
 
 namespace server {
@@ -50,7 +53,42 @@ Response Plain(int status, std::string text) {
   return r;
 }
 
+bool ParseCount(std::string_view text, uint64_t& out) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace
+
+ByteRange ParseByteRange(std::string_view header, uint64_t size) {
+  ByteRange r;
+  constexpr std::string_view kUnit = "bytes=";
+  if (header.substr(0, kUnit.size()) != kUnit) return r;
+  std::string_view spec = header.substr(kUnit.size());
+  while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
+  while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
+  const size_t dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return r;  // one range only
+  std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  uint64_t first = 0, last = 0;
+  if (a.empty()) {  // "-N": the last N bytes
+    if (!ParseCount(b, last)) return r;
+    r.kind = ByteRange::Kind::Unsatisfiable;
+    if (last == 0 || size == 0) return r;
+    r.kind = ByteRange::Kind::Satisfiable;
+    r.first = size - std::min(last, size);
+    r.last = size - 1;
+    return r;
+  }
+  if (!ParseCount(a, first) || (!b.empty() && (!ParseCount(b, last) || last < first))) return r;
+  r.kind = ByteRange::Kind::Unsatisfiable;
+  if (first >= size) return r;
+  r.kind = ByteRange::Kind::Satisfiable;
+  r.first = first;
+  r.last = b.empty() ? size - 1 : std::min(last, size - 1);
+  return r;
+}
 
 bool EtagMatches(std::string_view header, std::string_view etag) {
   size_t pos = 0;
@@ -153,6 +191,33 @@ Response StaticFiles::Serve(const Request& req) const {
   if (!inm.empty() && EtagMatches(inm, etag)) {
     r.status = 304;
     return r;
+  }
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  // A range is served only for the file it was asked against: If-Range must name this very
+  // version (a date never does: these replies carry no Last-Modified), else the whole file.
+  std::string_view range = req.method == "GET" ? req.Header("Range") : std::string_view();
+  std::string_view ifRange = req.Header("If-Range");
+  if (!range.empty() && (ifRange.empty() || ifRange == etag)) {
+    ByteRange wanted = ParseByteRange(range, size);
+    if (wanted.kind == ByteRange::Kind::Unsatisfiable) {
+      Response refused = Plain(416, "range not satisfiable");
+      refused.headers = r.headers;
+      refused.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
+      return refused;
+    }
+    // Pieces are read into memory; a larger range is answered with the whole file, streamed
+    // (a server may always ignore Range).
+    if (wanted.kind == ByteRange::Kind::Satisfiable && wanted.last - wanted.first < kMaxRangeBytes) {
+      std::ifstream in(resolved.file, std::ios::binary);
+      std::string piece(wanted.last - wanted.first + 1, '\0');
+      if (in.seekg(static_cast<std::streamoff>(wanted.first)) && in.read(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+        r.status = 206;
+        r.body = std::move(piece);
+        r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", wanted.first, wanted.last, size));
+        return r;
+      }
+      return Plain(500, "cannot read the file");
+    }
   }
   r.file_path = resolved.file.string();
   r.file_size = size;

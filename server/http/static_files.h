@@ -1,7 +1,9 @@
 #pragma once
 // The content server: files under one root folder (the package release folder, config.json,
 // limitcontent.json, the fallback voice clip), answered with Content-Length, a content type and
-// an ETag (If-None-Match answers 304). Nothing outside the root is ever served: ".." segments,
+// an ETag (If-None-Match answers 304). A GET with one byte range ("Range: bytes=A-B", "A-",
+// "-N") answers 206 with Content-Range, 416 when the range starts past the end; If-Range
+// that does not name the file's current ETag gets the whole file. Nothing outside the root is ever served: ".." segments,
 // encoded or not, are refused, and the resolved path must stay inside the root after following
 // symbolic links.
 #include <cstdint>
@@ -28,6 +30,16 @@ std::string_view ContentTypeFor(const std::filesystem::path& file);
 
 // Whether an If-None-Match header value (a list, "*", weak tags) names `etag`.
 bool EtagMatches(std::string_view header, std::string_view etag);
+
+// One "Range: bytes=..." value against a file of `size` bytes. Ignored (the whole file is
+// sent): another unit, several ranges, a malformed value.
+struct ByteRange {
+  enum class Kind { Ignored, Satisfiable, Unsatisfiable } kind = Kind::Ignored;
+  uint64_t first = 0, last = 0;  // inclusive, when satisfiable
+};
+ByteRange ParseByteRange(std::string_view header, uint64_t size);
+// The largest range answered with 206 (read into memory); larger ones get the whole file.
+inline constexpr uint64_t kMaxRangeBytes = 16ull << 20;
 
 // A strong tag of a file's size and modification time, or empty when it cannot be read.
 std::string FileEtag(const std::filesystem::path& file, uint64_t* size);

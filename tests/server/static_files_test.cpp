@@ -87,6 +87,50 @@ TEST_F(StaticRoute, HeadAnswersTheLengthWithoutBody) {
   EXPECT_TRUE(r.body.empty());
 }
 
+TEST_F(StaticRoute, ByteRangesAnswerPartialContentForTheSameFileOnly) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>('a' + (i * 7) % 26);
+  Write(root_ / "Solvane/Release/Android/ranged.bundle", bytes);
+  const std::string path = "/Solvane/Release/Android/ranged.bundle";
+  const std::string etag = client_->Get(path).headers["etag"];
+  ASSERT_FALSE(etag.empty());
+  struct Case {
+    std::vector<std::string> headers;
+    int status;
+    std::string body;           // expected body (for 206 and 200)
+    const char* contentRange;   // expected Content-Range ("" when none)
+  };
+  const std::vector<Case> cases = {
+      {{"Range: bytes=0-1023"}, 206, bytes.substr(0, 1024), "bytes 0-1023/5000"},
+      {{"Range: bytes=4096-"}, 206, bytes.substr(4096), "bytes 4096-4999/5000"},
+      {{"Range: bytes=4000-9999"}, 206, bytes.substr(4000), "bytes 4000-4999/5000"},
+      {{"Range: bytes=-10"}, 206, bytes.substr(4990), "bytes 4990-4999/5000"},
+      {{"Range: bytes=1024-2047", "If-Range: " + etag}, 206, bytes.substr(1024, 1024), "bytes 1024-2047/5000"},
+      {{"Range: bytes=5000-"}, 416, "", "bytes */5000"},
+      {{"Range: bytes=-0"}, 416, "", "bytes */5000"},
+      // The file changed since the client's pieces: the whole new file.
+      {{"Range: bytes=1024-2047", "If-Range: \"stale\""}, 200, bytes, ""},
+      {{"Range: bytes=1024-2047", "If-Range: Fri, 01 Jan 2027 00:00:00 GMT"}, 200, bytes, ""},
+      // Not understood, or several ranges: the whole file.
+      {{"Range: bytes=9-3"}, 200, bytes, ""},
+      {{"Range: items=0-3"}, 200, bytes, ""},
+      {{"Range: bytes=0-1,5-6"}, 200, bytes, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers[0] + (c.headers.size() > 1 ? " / " + c.headers[1] : ""));
+    HttpResult r = client_->Get(path, c.headers);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.headers["content-range"], c.contentRange);
+    EXPECT_EQ(r.headers["accept-ranges"], "bytes");
+    if (c.status != 416) {
+      EXPECT_TRUE(r.body == c.body) << r.body.size() << " bytes";
+      EXPECT_EQ(r.headers["content-length"], std::to_string(c.body.size()));
+    }
+  }
+  // HEAD ignores ranges.
+  EXPECT_EQ(client_->Send("HEAD", path, {}, {"Range: bytes=0-9"}).status, 200);
+}
+
 TEST_F(StaticRoute, NothingOutsideTheRootIsServed) {
   struct Case {
     const char* path;

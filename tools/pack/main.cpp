@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     std::printf("solvane-pack: %s version %s: %zu assets, %zu new file(s), %zu unchanged bundle(s)%s in %s\n",
                 options.packageName.c_str(), pack.version.c_str(), pack.assetCount, pack.newFiles.size(),
                 pack.keptFiles.size(), pack.versionChanged ? "" : " (already the current version)", options.outDir.c_str());
+    std::printf("solvane-pack: bundles hold %llu bytes of assets in %llu stored bytes\n",
+                static_cast<unsigned long long>(pack.plainBytes), static_cast<unsigned long long>(pack.storedBytes));
   } else {
     status = 1;
   }

@@ -104,7 +104,9 @@ PackReport PackRelease(const PackOptions& options) {
     std::vector<engine::BundleInput> inputs;
     for (size_t i = 0; i < assets.size(); ++i) inputs.push_back({assets[i]->path, contents[i]});
     BuiltBundle b;
-    b.bytes = engine::BuildBundle(inputs);
+    b.bytes = engine::BuildBundle(inputs, engine::kBundleZstdLevel);
+    for (const auto& c : contents) report.plainBytes += c.size();
+    report.storedBytes += b.bytes.size();
     engine::XorScramble(b.bytes.data(), b.bytes.size(), options.scrambleKey);
     b.entry.name = name;
     b.entry.sha256 = engine::Sha256Hex(b.bytes);
@@ -157,12 +159,22 @@ PackReport PackRelease(const PackOptions& options) {
     report.newFiles.push_back(manifestName);
   }
 
+  // Older apps read only the first line of the version file and only format 1 manifests:
+  // it keeps naming the newest format 1 version published here, so they go on with that
+  // content (and reach the upgrade prompt) instead of refusing every newer manifest.
   const std::string versionPath = (fs::path(options.outDir) / engine::VersionFileName(options.packageName)).string();
-  auto current = engine::ReadFirstLine(versionPath);
-  if (!current || *current != manifest.version) {
+  auto current = engine::ReadWholeFile(versionPath);
+  std::string forFormat1 = current ? engine::ReadFirstLine(versionPath).value_or("") : std::string();
+  if (!forFormat1.empty()) {
+    auto published = engine::ReadWholeFile((fs::path(options.outDir) / engine::ManifestFileName(options.packageName, forFormat1)).string());
+    engine::ManifestRead read = published ? engine::ParseManifest(*published) : engine::ManifestRead{};
+    if (!read.manifest || read.manifest->format != 1) forFormat1.clear();
+  }
+  const std::string versionText = engine::VersionFileText(forFormat1, manifest.format, manifest.version);
+  if (!current || *current != versionText) {
     std::string error;
-    if (!engine::WriteFileAtomically(versionPath, manifest.version + "\n", &error)) return fail(error);
-    report.versionChanged = true;
+    if (!engine::WriteFileAtomically(versionPath, versionText, &error)) return fail(error);
+    report.versionChanged = !current || engine::VersionFromVersionFile(*current, manifest.format) != manifest.version;
   }
   return report;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Builds a package version into a release folder: groups the package's assets into
-// bundles, scrambles them, and writes the bundles, the version's manifest and the version
+// bundles, compresses each entry and scrambles the bundles, and writes the bundles, the version's manifest and the version
 // file (layout in docs/package.md).
 //
 // Bundles are named after their content's hash, so a bundle whose assets did not change
@@ -30,6 +30,8 @@ struct PackReport {
   std::string version;
   bool versionChanged = false;        // the version file now names another version
   size_t assetCount = 0;
+  uint64_t plainBytes = 0;            // the assets' own bytes, all bundles
+  uint64_t storedBytes = 0;           // the bundles' bytes as stored (compressed, scrambled)
   std::vector<std::string> newFiles;  // bundles and manifest written by this run
   std::vector<std::string> keptFiles; // bundles already in the release folder
 };

@@ -2,6 +2,8 @@
 // manifest, naming rules and the three services.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,32 @@ TEST(Sha256, MatchesKnownDigests) {
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST(PackageNames, TheVersionFileGivesEachAppTheNewestVersionOfAFormatItReads) {
+  struct Case {
+    const char* text;
+    int maxFormat;
+    const char* version;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"v1\n", 2, "v1"},
+           {"  v1 \r\n", 2, "v1"},
+           {"old\n2 new\n", 2, "new"},
+           {"old\n2 new\n", 1, "old"},  // what an app reading format 1 only takes
+           {"old\n3 future\n2 new\n", 2, "new"},
+           {"old\n2 new\n3 future\n", 3, "future"},
+           {"old\n2 ../escape\n", 2, "old"},
+           {"old\nnotes about it\n\n", 2, "old"},
+           {"old\n-2 new\n", 2, "old"},
+           {"", 2, ""},
+       }) {
+    EXPECT_EQ(VersionFromVersionFile(c.text, c.maxFormat), c.version) << c.text << " / " << c.maxFormat;
+  }
+  EXPECT_EQ(VersionFileText("old", 2, "new"), "old\n2 new\n");
+  EXPECT_EQ(VersionFileText("", 2, "new"), "new\n");
+  EXPECT_EQ(VersionFileText("new", 2, "new"), "new\n");
+  EXPECT_EQ(VersionFromVersionFile(VersionFileText("old", 2, "new"), 2), "new");
+}
+
 TEST(PackageFiles, TheFirstLineComesTrimmedOrTheReasonItCannotBeRead) {
   TempDir dir;
   for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
@@ -87,8 +115,10 @@ TEST(BundleFormat, EntriesComeBackByName) {
   ASSERT_EQ(index->entries.size(), 3u);
   const BundleEntry* b = index->Find("pictures/b.png");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(plain.substr(b->offset, b->size), big);
-  EXPECT_EQ(index->Find("empty.txt")->size, 0u);
+  auto read = ReadBundleEntry(plain, *index, "pictures/b.png", &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_TRUE(*read == big);
+  EXPECT_EQ(index->Find("empty.txt")->plainSize, 0u);
   EXPECT_EQ(index->Find("nope"), nullptr);
   EXPECT_THROW(BuildBundle({{"a", "1"}, {"a", "2"}}), std::invalid_argument);
 }
@@ -226,13 +256,20 @@ TEST(Manifest, UnsoundManifestsAreRefusedNamingTheField) {
       {"not json {", "not valid JSON"},
       {"[1,2]", "not a JSON object"},
       {R"({"format":1,"package":"HotFixPackage","version":"v"})", "bundles: missing"},
-      {R"({"format":2,"package":"HotFixPackage","version":"v","bundles":[]})", "format"},
+      {R"({"format":3,"package":"HotFixPackage","version":"v","bundles":[]})", "format: 3 is not supported"},
+      {R"({"format":0,"package":"HotFixPackage","version":"v","bundles":[]})", "format: 0 is not supported"},
       {R"({"format":1,"package":"HotFixPackage","version":"v","bundles":[{"name":"a","file":"a.bundle","size":-1,"sha256":"","assets":[]}]})", "size"},
   };
   for (const auto& [text, expect] : texts) {
     ManifestRead read = ParseManifest(text);
     EXPECT_FALSE(read.manifest) << text;
     EXPECT_NE(read.error.find(expect), std::string::npos) << read.error;
+  }
+  // Manifests of older packages (format 1, uncompressed bundles) still read.
+  for (int format : {1, 2}) {
+    ManifestRead read = ParseManifest(fmt::format(R"({{"format":{},"package":"HotFixPackage","version":"v","bundles":[]}})", format));
+    ASSERT_TRUE(read.manifest) << read.error;
+    EXPECT_EQ(read.manifest->format, format);
   }
 }
 

@@ -105,14 +105,15 @@ class PackageFixture : public ::testing::Test {
   engine::AssetPackage& StartRemote() { return Start(RemoteSettings(server->BaseUrl())); }
 
   // The app's update sequence: version (no time-stamp), manifest, downloader (5 in flight,
-  // 1 retry, 60 s).
-  UpdateRun Update(engine::AssetPackage& p, double requestTimeout = 15) {
+  // 1 retry, 60 s; pieces of exactly `pieceBytes` when > 0).
+  UpdateRun Update(engine::AssetPackage& p, double requestTimeout = 15, int64_t pieceBytes = 0) {
     UpdateRun run;
     run.version = RunTask(p.FetchVersion(false, requestTimeout)).value();
     if (!run.version.ok) return run;
     run.manifest = RunTask(p.FetchManifest(run.version.version, requestTimeout)).value();
     if (!run.manifest.ok) return run;
     auto downloader = p.MakeDownloader(5, 1, 60);
+    if (pieceBytes > 0) downloader->SetPieceBytes(pieceBytes, pieceBytes);
     run.downloaded = true;
     run.totalCount = downloader->TotalDownloadCount();
     run.totalBytes = downloader->TotalDownloadBytes();

@@ -389,3 +389,16 @@ TEST_F(PackageUpdate, TheStartedVersionStaysInTheCacheAndCanBeTakenUpAgain) {
   ASSERT_TRUE(picture.ok()) << picture.error;
   EXPECT_NE(picture.value->PixelAt(1, 1), (Color{0, 1, 0, 1})) << "the started version's picture";
 }
+
+TEST_F(PackageUpdate, TheAppTakesTheNewestVersionOfItsFormatFromTheVersionFile) {
+  // The first line is for older apps (format 1 manifests only); this app reads format 2.
+  const std::string version = ReadFile(release / "HotFixPackage.version").substr(0, 16);
+  WriteFile(release / "HotFixPackage.version", "olderapps1\n2 " + version + "\n9 from-the-future\n");
+  AssetPackage& p = StartRemote();
+  UpdateRun run = Update(p);
+  ASSERT_TRUE(run.version.ok) << run.version.error;
+  EXPECT_EQ(run.version.version, version);
+  ASSERT_TRUE(run.manifest.ok) << run.manifest.error;
+  EXPECT_EQ(run.over, std::vector<bool>{true});
+  EXPECT_EQ(Text(p, "RoleConfig"), R"([{"Name":"Amy"}])");
+}

@@ -8,6 +8,7 @@
 
 #include "engine/assets/bundle_format.h"
 #include "engine/assets/manifest.h"
+#include "engine/assets/package_names.h"
 #include "engine/assets/scramble.h"
 #include "tests/engine/assets/package_test_support.h"
 #include "tests/tools/story/amy_package.h"
@@ -80,9 +81,12 @@ TEST_F(SolvanePack, GroupsAssetsIntoScrambledBundlesByFolder) {
     auto index = engine::ParseBundleBytes(stored, &error);
     ASSERT_TRUE(index) << error;
     ASSERT_EQ(index->entries.size(), b.assets.size());
-    const engine::BundleEntry* e = index->Find(b.assets[0]);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(stored.substr(e->offset, e->size), ReadFile(package / b.assets[0]));
+    EXPECT_EQ(index->format, engine::kBundleFormat);
+    for (const auto& asset : b.assets) {
+      auto entry = engine::ReadBundleEntry(stored, *index, asset, &error);
+      ASSERT_TRUE(entry) << error;
+      EXPECT_EQ(*entry, ReadFile(package / asset)) << asset;
+    }
   }
 }
 
@@ -251,4 +255,54 @@ TEST_F(SolvanePackContentCheck, ContentThatFailsLintIsRefusedWithItsProblemsAndN
   story_tool::WritePackage(package.path(), story_tool::AmyPackage());
   PackRun fixed = Pack();
   EXPECT_EQ(fixed.exitCode, 0) << fixed.output;
+
+TEST_F(SolvanePack, CompressesBundlesAndPrintsStoredAndPlainTotals) {
+  std::string text;
+  for (int i = 0; text.size() < 60000; ++i) text += "{\"Line\":" + std::to_string(i) + ",\"Text\":\"Good morning.\"},\n";
+  WriteFile(package / "chapters/Rin.Date2.json", text);
+  PackRun run = Pack();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  engine::PackageManifest m = Manifest();
+  EXPECT_EQ(m.format, engine::PackageManifest::kFormat);
+  uint64_t plain = 0, stored = 0;
+  for (const auto& b : m.bundles) {
+    stored += b.size;
+    for (const auto& asset : b.assets) plain += ReadFile(package / asset).size();
+    if (b.name == "chapters") {
+      EXPECT_LT(b.size * 4, text.size()) << "the chapters bundle is not compressed";
+    }
+  }
+  EXPECT_NE(run.output.find("bundles hold " + std::to_string(plain) + " bytes of assets in " + std::to_string(stored) +
+                            " stored bytes"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST_F(SolvanePack, AFormat1VersionStaysOnTheFirstLineForOlderApps) {
+  // A release folder an older packer wrote: its newest version has a format 1 manifest.
+  ASSERT_EQ(Pack({"--version", "old1"}).exitCode, 0);
+  std::string text = ReadFile(release / "HotFixPackage_old1.json");
+  const std::string format2 = "\"format\": 2";
+  ASSERT_NE(text.find(format2), std::string::npos) << text;
+  text.replace(text.find(format2), format2.size(), "\"format\": 1");
+  WriteFile(release / "HotFixPackage_old1.json", text);
+
+  WriteFile(package / "config/ShopConfig.json", "[1]");
+  PackRun run = Pack();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string first = Version();
+  EXPECT_EQ(first, "old1");  // what an older app reads: the content it can open
+  const std::string newest = engine::VersionFromVersionFile(ReadFile(release / "HotFixPackage.version"), 2);
+  EXPECT_NE(newest, "old1");
+  EXPECT_TRUE(fs::exists(release / ("HotFixPackage_" + newest + ".json")));
+  EXPECT_EQ(ReadFile(release / "HotFixPackage.version"), "old1\n2 " + newest + "\n");
+
+  // Later versions keep it there; unchanged content writes nothing.
+  WriteFile(package / "config/ShopConfig.json", "[2]");
+  ASSERT_EQ(Pack().exitCode, 0);
+  const std::string later = engine::VersionFromVersionFile(ReadFile(release / "HotFixPackage.version"), 2);
+  EXPECT_NE(later, newest);
+  EXPECT_EQ(ReadFile(release / "HotFixPackage.version"), "old1\n2 " + later + "\n");
+  PackRun same = Pack();
+  EXPECT_NE(same.output.find("already the current version"), std::string::npos) << same.output;
 }
