@@ -255,6 +255,7 @@ TEST_F(SolvanePackContentCheck, ContentThatFailsLintIsRefusedWithItsProblemsAndN
   story_tool::WritePackage(package.path(), story_tool::AmyPackage());
   PackRun fixed = Pack();
   EXPECT_EQ(fixed.exitCode, 0) << fixed.output;
+}
 
 TEST_F(SolvanePack, CompressesBundlesAndPrintsStoredAndPlainTotals) {
   std::string text;
