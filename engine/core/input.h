@@ -17,7 +17,10 @@ enum class InputType : uint8_t {
   Scroll,     // wheel: delta in `scroll` (pixels, y up positive)
   KeyDown,    // `key` holds the key name: "Return", "Escape", "Backspace", "Left", "A", …
   KeyUp,
-  TextInput,  // `text` holds UTF-8 typed text
+  TextInput,  // `text` holds UTF-8 typed (committed) text
+  TextEditing,  // an input method's pre-edit: `text` is the uncommitted composition (empty:
+                // none), `cursor` the caret within it in characters
+  ContextMenu,  // a secondary click (right button) at `position`
 };
 
 struct InputEvent {
@@ -26,8 +29,9 @@ struct InputEvent {
   Vec2 scroll;          // Scroll events
   int pointerId = 0;    // 0 = mouse / first finger
   std::string key;      // Key events
-  std::string text;     // TextInput
-  bool shift = false, ctrl = false;
+  std::string text;     // TextInput, TextEditing
+  int cursor = 0;       // TextEditing
+  bool shift = false, ctrl = false, alt = false;
 };
 
 // Events queued for the next frame's dispatch. The window and automation push; the loop

@@ -114,6 +114,7 @@ void ReadInputField(InputField& f, const PropertyReader& p) {
   ReadRef(f.textComponent, p, "textComponent");
   ReadRef(f.placeholder, p, "placeholder");
   f.caretColor = p.GetColor("caretColor", f.caretColor);
+  f.selectionColor = p.GetColor("selectionColor", f.selectionColor);
   f.caretWidth = p.GetFloat("caretWidth", f.caretWidth);
   f.caretBlinkRate = p.GetFloat("caretBlinkRate", f.caretBlinkRate);
   if (p.Has("text")) f.SetTextWithoutNotify(p.GetString("text"));

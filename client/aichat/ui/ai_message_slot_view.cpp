@@ -9,6 +9,7 @@
 #include "client/core/app_config.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
+#include "client/ui/message_copy_menu.h"
 #include "engine/core/time.h"
 #include "engine/task/tasks.h"
 #include "engine/tween/node_tweens.h"
@@ -80,6 +81,7 @@ void AIMessageSlotView::InitMessage(const std::string& roleName, const std::stri
   _voice.Spoken = split.spoken;
   engine::Text* text = TextAt(&node(), "MessageText");
   if (text) text->SetText(split.shown);
+  node().GetOrAddComponent<MessageCopyMenu>()->SetText(isWaiting ? std::string() : engine::StripRichText(split.shown));
   if (engine::Text* dur = TextAt(&node(), "DurText")) dur->SetText(std::to_string(VoiceDurationSeconds(split.spoken)));
   // 5. Typing.
   UiUtil::SetActive(&node(), "TypingAnimate", isWaiting);
