@@ -61,10 +61,7 @@ engine::Node* BuildMenu(engine::Node& root) {
   rt.sizeDelta = kPanelSize;
   panel->AddComponent<engine::Image>()->color = {0.13f, 0.13f, 0.16f, 0.94f};
   auto* copy = panel->AddComponent<engine::Button>();
-  copy->onClick.AddListener([] {
-    engine::UiClipboard::SetText(PendingText());
-    MessageCopyMenu::Close();
-  });
+  copy->onClick.AddListener([] { MessageCopyMenu::CopyAndClose(); });
   engine::Node* label = panel->AddChild("Label");
   Stretch(*label);
   auto* text = label->AddComponent<engine::Text>();
@@ -103,6 +100,12 @@ void MessageCopyMenu::Open(const std::string& text, engine::Vec2 screenPoint) {
 bool MessageCopyMenu::IsOpen() {
   engine::Node* menu = MenuNode();
   return menu && menu->activeSelf();
+}
+
+bool MessageCopyMenu::CopyAndClose() {
+  if (!IsOpen()) return false;
+  engine::UiClipboard::SetText(PendingText());
+  return Close();
 }
 
 bool MessageCopyMenu::Close() {

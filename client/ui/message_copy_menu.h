@@ -1,7 +1,8 @@
 #pragma once
 // "Copy" for a message view: a long press or a secondary click on the view's node opens a
 // small menu beside the pointer with one entry, "Copy", that puts the message's text on the
-// system clipboard. A press anywhere else, Escape or the back key closes the menu.
+// system clipboard. Enter chooses it too; a press anywhere else, Escape or the back key
+// closes the menu.
 //
 // Add the component to a message view's node and give it the text to copy each time the view
 // is filled (SetText); with an empty text (a photo, the typing dots) no menu opens. The menu
@@ -31,6 +32,8 @@ class MessageCopyMenu : public engine::Clonable<MessageCopyMenu>, public engine:
   // True while the menu is shown; Close hides it (and says whether it was shown).
   static bool IsOpen();
   static bool Close();
+  // The entry: copies the menu's text and closes it (false when the menu is not open).
+  static bool CopyAndClose();
 
  private:
   std::string _text;

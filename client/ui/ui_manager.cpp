@@ -156,13 +156,14 @@ bool UiManager::Confirm() {
 bool UiManager::HandleKey(const engine::InputEvent& e) {
   if (e.type != engine::InputType::KeyDown) return false;
   if (e.key == "Escape" || e.key == "Back" || e.key == "AC Back") return Back();
-  if (MessageCopyMenu::IsOpen()) return false;  // the menu is modal: only back leaves it
+  bool enter = (e.key == "Return" || e.key == "Keypad Enter") && !e.ctrl && !e.alt;
+  if (MessageCopyMenu::IsOpen()) return enter && MessageCopyMenu::CopyAndClose();  // the menu is modal
   for (UiBase* w : ShownWindowsTopFirst()) {
     engine::Handle<UiBase> keep = w->HandleAs<UiBase>();
     if (w->OnWindowKey(e)) return true;
     if (!keep || CoversScreen(*w)) break;
   }
-  if ((e.key == "Return" || e.key == "Keypad Enter") && !e.ctrl && !e.alt) return Confirm();
+  if (enter) return Confirm();
   return false;
 }
 

@@ -111,6 +111,7 @@ void ReadInputField(InputField& f, const PropertyReader& p) {
   f.multiLine = p.GetBool("multiLine", f.multiLine);
   f.interactable = p.GetBool("interactable", f.interactable);
   f.readOnly = p.GetBool("readOnly", f.readOnly);
+  f.enterSends = p.GetBool("enterSends", f.enterSends);
   ReadRef(f.textComponent, p, "textComponent");
   ReadRef(f.placeholder, p, "placeholder");
   f.caretColor = p.GetColor("caretColor", f.caretColor);

@@ -243,12 +243,12 @@ bool InputField::HandleKey(const InputEvent& e) {
   } else if ((ctrl && (KeyIs(k, "Y") || KeyIs(k, "Z"))) || k == "Again") {
     Redo();
   } else if (IsEnterKey(k)) {
-    if (multiLine && !ctrl) {
+    if (multiLine && !ctrl && (!enterSends || shift)) {
       InsertText("\n");
     } else {
       std::string submitted = t;
       onSubmit.Invoke(submitted);
-      DeactivateInputField();
+      if (!enterSends) DeactivateInputField();
     }
   } else if (k == "Escape" || k == "Back") {
     DeactivateInputField();

@@ -11,7 +11,9 @@
 //                             Copy / Cut / Paste keys, Ctrl+Insert, Shift+Delete, Shift+Insert);
 //                             a password field copies nothing
 //   Ctrl+Z, Ctrl+Y            undo the last edit / redo it (Ctrl+Shift+Z too)
-//   Return                    submits (a new line in a multi-line field; Ctrl+Return submits)
+//   Return                    submits (a new line in a multi-line field; Ctrl+Return submits);
+//                             with enterSends (a chat's message line) Return submits and the
+//                             field keeps the focus, Shift+Return is the new line
 //   Escape / Back             ends the edit
 // An input method's pre-edit (TextEditing) is shown at the caret, underlined and not yet
 // part of the text; its commit (TextInput) replaces it. The text is shown in the child
@@ -47,6 +49,7 @@ class InputField : public Clonable<InputField>, public IPointerHandler, public I
   bool multiLine = false;
   bool interactable = true;
   bool readOnly = false;
+  bool enterSends = false;
   NodeRef textComponent{"Text"};
   NodeRef placeholder{"Placeholder"};
   Color caretColor{0.2f, 0.2f, 0.2f, 1};
