@@ -16,6 +16,7 @@
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace solvane {
@@ -52,6 +53,10 @@ void AIMessageSlotView::Awake() {
     if (auto* s = h.get()) s->ToggleThought();
   });
   UiUtil::AddButtonListener(&node(), "Regenerate", [] { MsgEventCenter::Instance().Send(EMessageSubject::ReGenerateAIMessage); });
+  // The bubble takes presses (drags still scroll the list) so a long press or a secondary
+  // click on it offers Copy.
+  if (engine::Node* bubble = Child("BubbleBg"))
+    if (auto* img = bubble->GetComponent<engine::Image>()) img->raycastTarget = true;
   if (engine::Node* play = Child("SoundBG/PlayButton")) {
     play->GetOrAddComponent<PlayPauseBtn>();
     UiUtil::AddButtonListener(play, "", [h] {

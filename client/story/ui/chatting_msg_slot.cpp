@@ -68,6 +68,9 @@ void ChattingMsgSlot::FindChildren() {
   UiUtil::AddButtonListener(&node(), "Emoji2", [self] {
     if (auto* s = self.get()) s->OnClickEmojiOption2();
   });
+  // The bubble takes presses (drags still scroll the list) so a long press or a secondary
+  // click on it offers Copy.
+  if (engine::Image* bubble = ImageAt(node(), "PopBg")) bubble->raycastTarget = true;
   for (const char* target : {"Photo", "Lock", "FreeBtn", "UnlockBtn"})
     UiUtil::AddButtonListener(&node(), target, [self] {
       if (auto* s = self.get()) s->OnClickPhoto();
