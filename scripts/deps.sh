@@ -10,6 +10,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data libmp3lame-dev libboost-dev libssl-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl wrk curl systemd
+  xvfb xdotool xclip
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
