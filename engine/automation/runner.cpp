@@ -163,6 +163,11 @@ bool ScenarioRunner::Execute(const Command& c) {
       std::string why;
       if (!PressAt(*n, c, why)) return Fail(why);
       if (c.op == Op::Type) {
+        // The press put the caret where it landed; typing goes on at the end of the text.
+        InputEvent end;
+        end.type = InputType::KeyDown;
+        end.key = "End";
+        InputQueue::Push(end);
         InputEvent t;
         t.type = InputType::TextInput;
         t.text = c.text;

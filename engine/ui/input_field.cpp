@@ -203,8 +203,7 @@ bool InputField::Redo() {
 bool InputField::HandleKey(const InputEvent& e) {
   if (e.type != InputType::KeyDown) return false;
   const std::string& k = e.key;
-  if (k == "Tab" && !multiLine) return false;  // Tab moves the focus on
-  if (k == "Tab" && (e.shift || e.ctrl)) return false;
+  if (k == "Tab") return false;  // Tab moves the focus on
   // Mid-composition the keys are the input method's; its events say what changed.
   if (!_composition.empty()) return true;
   const std::string& t = text();

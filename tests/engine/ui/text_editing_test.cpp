@@ -198,6 +198,35 @@ TEST_F(TextEditing, PressPlacesTheCaretAndADragSelects) {
   EXPECT_FALSE(Shown("Selection0"));
 }
 
+TEST_F(TextEditing, ReturnSubmitsOrStartsALineAsTheFieldIsSetUp) {
+  struct Case {
+    bool multiLine, enterSends, shift;
+    const char* text;  // after Return
+    bool submitted, stillFocused;
+  };
+  const Case cases[] = {
+      {false, false, false, "a", true, false},  {true, false, false, "a\n", false, true},
+      {false, true, false, "a", true, true},    {true, true, false, "a", true, true},
+      {true, true, true, "a\n", false, true},
+  };
+  for (const Case& k : cases) {
+    field->multiLine = k.multiLine;
+    field->enterSends = k.enterSends;
+    field->SetText("");
+    field->ActivateInputField();
+    int submits = 0;
+    int id = field->onSubmit.AddListener([&](const std::string&) { ++submits; });
+    Type("a");
+    Chord("Return", false, k.shift);
+    std::string where = std::string(k.multiLine ? "multi-line" : "single-line") + (k.enterSends ? " sending" : "") +
+                        (k.shift ? " with Shift" : "");
+    EXPECT_EQ(field->text(), k.text) << where;
+    EXPECT_EQ(submits, k.submitted ? 1 : 0) << where;
+    EXPECT_EQ(field->isFocused(), k.stillFocused) << where;
+    field->onSubmit.RemoveListener(id);
+  }
+}
+
 TEST_F(TextEditing, TabLeavesTheFieldAndEscapeEndsTheEdit) {
   Node* other = Box(canvas, "Other", {0, -300}, {300, 100});
   int clicks = 0;
