@@ -58,7 +58,7 @@ class ScrollView : public Clonable<ScrollView>, public IDragHandler, public IScr
   // Keyboard scrolling: by `pages` viewport heights less a little overlap (positive: shows
   // what lies above), clamped to the ends / to the top or bottom end.
   void ScrollPages(float pages);
-  void ScrollToEnd(bool top);
+  virtual void ScrollToEnd(bool top);
   bool IsDragging() const { return _dragging; }
   // Ends a drag in progress: moves of that pointer no longer scroll (a programmatic jump
   // would otherwise be undone by the next move).
