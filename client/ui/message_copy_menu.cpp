@@ -24,6 +24,14 @@ std::string& PendingText() {
   return text;
 }
 
+// The backdrop: a press anywhere outside the entry closes the menu. Not a button, so Tab
+// does not stop on it.
+class DismissOnPress : public engine::Clonable<DismissOnPress>, public engine::IPointerHandler {
+ public:
+  std::string TypeName() const override { return "MessageCopyMenuBackdrop"; }
+  void OnPointerClick(engine::PointerEvent&) override { MessageCopyMenu::Close(); }
+};
+
 engine::Node* WindowRoot() { return engine::SceneManager::Instance().Find("RootCanvas"); }
 
 engine::Node* MenuNode() {
@@ -50,9 +58,7 @@ engine::Node* BuildMenu(engine::Node& root) {
   engine::Node* backdrop = menu->AddChild("Backdrop");
   Stretch(*backdrop);
   backdrop->AddComponent<engine::Image>()->color = {0, 0, 0, 0};
-  auto* close = backdrop->AddComponent<engine::Button>();
-  close->transition = engine::ButtonTransition::None;
-  close->onClick.AddListener([] { MessageCopyMenu::Close(); });
+  backdrop->AddComponent<DismissOnPress>();
 
   engine::Node* panel = menu->AddChild("CopyButton");
   engine::RectTransform& rt = panel->rect();

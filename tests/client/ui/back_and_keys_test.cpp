@@ -162,6 +162,15 @@ TEST_F(BackAndKeys, TheMessageMenuCopiesTheMessageAndBackClosesItFirst) {
   sys.Dispatch({down, up});
   EXPECT_EQ(engine::UiClipboard::Text(), "see you at eight");
   EXPECT_FALSE(MessageCopyMenu::IsOpen());
+  // A press beside the entry closes the menu and copies nothing; Tab stops only on the entry.
+  engine::UiClipboard::SetText("after");
+  sys.Dispatch({right});
+  Frame();
+  EXPECT_EQ(sys.Focusables(), std::vector<engine::Component*>{entry->GetComponent<engine::Button>()});
+  down.position = up.position = {5, 5};
+  sys.Dispatch({down, up});
+  EXPECT_FALSE(MessageCopyMenu::IsOpen());
+  EXPECT_EQ(engine::UiClipboard::Text(), "after");
   // An empty text (a photo) offers nothing.
   copy->SetText("");
   sys.Dispatch({right});
