@@ -3,6 +3,7 @@
 // Pointer positions are in screen pixels, origin top-left, y down — the UI's event system
 // maps them to canvas space.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct InputEvent {
   std::string text;     // TextInput, TextEditing
   int cursor = 0;       // TextEditing
   bool shift = false, ctrl = false, alt = false;
+};
+
+// Where text is being edited: the focused input field's caret, in device pixels (origin
+// top-left, y down), so the window can put an input method's candidate list beside it.
+// Empty while no field has the focus. The UI sets it; the window reads it when it polls.
+class TextInputArea {
+ public:
+  static void Set(std::optional<Rect> devicePixels);
+  static std::optional<Rect> Get();
 };
 
 // Events queued for the next frame's dispatch. The window and automation push; the loop

@@ -94,7 +94,22 @@ PixelRect AppWindow::ScreenRectInWindow() const {
 
 Vec2 AppWindow::WindowToDevice(Vec2 p) const { return OutToDevice(p, ScreenRectInWindow(), _deviceW, _deviceH); }
 
+PixelRect AppWindow::DeviceToWindow(const Rect& r) const {
+  PixelRect box = ScreenRectInWindow();
+  float sx = _deviceW > 0 ? static_cast<float>(box.w) / static_cast<float>(_deviceW) : 1.f;
+  float sy = _deviceH > 0 ? static_cast<float>(box.h) / static_cast<float>(_deviceH) : 1.f;
+  return {box.x + static_cast<int>(std::lround(r.x * sx)), box.y + static_cast<int>(std::lround(r.y * sy)),
+          std::max(1, static_cast<int>(std::lround(r.w * sx))), std::max(1, static_cast<int>(std::lround(r.h * sy)))};
+}
+
 void AppWindow::PollEvents() {
+  // The input method's candidate list goes beside the caret of the field being edited.
+  if (std::optional<Rect> area = TextInputArea::Get(); !_headless && area && area != _textArea) {
+    PixelRect w = DeviceToWindow(*area);
+    SDL_Rect rect{w.x, w.y, w.w, w.h};
+    SDL_SetTextInputRect(&rect);
+  }
+  _textArea = TextInputArea::Get();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }

@@ -264,6 +264,7 @@ void InputField::OnFocusChanged(bool focused) {
   } else {
     _composition.clear();
     _edit.MoveTo(_edit.caret(), false);
+    TextInputArea::Set(std::nullopt);
     std::string ended = text();
     onEndEdit.Invoke(ended);
   }
@@ -502,6 +503,9 @@ void InputField::UpdateCaret() {
   Vec2 pos{x, -g.LineTop(line)}, size{caretWidth, g.lineHeight};
   if (rt.anchoredPosition != pos) rt.anchoredPosition = pos;
   if (rt.sizeDelta != size) rt.sizeDelta = size;
+  // The input method's candidate list goes beside the caret line.
+  PixelBounds at = UiSystem::Instance().ScreenBounds(*caret);
+  TextInputArea::Set(Rect{at.x0, at.y0, at.width(), at.height()});
 
   bool on = caretBlinkRate <= 0 || std::fmod(Time().unscaledTime - _blinkStart, 2.0 * caretBlinkRate) < caretBlinkRate;
   if (caret->activeSelf() != on) caret->SetActive(on);

@@ -88,6 +88,9 @@ TEST_F(WindowTest, PointerAndWheelEventsArriveInDevicePixels) {
   w.wheel.mouseY = 20;
   window->HandleEvent(w);
 
+  // The text-input area goes the other way, device pixels to window points.
+  EXPECT_EQ(window->DeviceToWindow(Rect{100, 200, 40, 60}), (PixelRect{50, 100, 20, 30}));
+
   auto events = InputQueue::TakeAll();
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].type, InputType::PointerDown);

@@ -239,8 +239,17 @@ TEST_F(TextEditing, TabLeavesTheFieldAndEscapeEndsTheEdit) {
   EXPECT_EQ(clicks, 1);
   Tap(Center(fieldNode));
   ASSERT_TRUE(field->isFocused());
+  // While editing, the input method is told where the caret is (for its candidate list).
+  Frame();
+  auto area = TextInputArea::Get();
+  ASSERT_TRUE(area.has_value());
+  auto caret = UiSystem::Instance().ScreenBounds(*Piece("Caret"));
+  EXPECT_FLOAT_EQ(area->x, caret.x0);
+  EXPECT_FLOAT_EQ(area->y, caret.y0);
+  EXPECT_GT(area->h, 10.f);
   Key("Escape");
   EXPECT_FALSE(field->isFocused());
+  EXPECT_FALSE(TextInputArea::Get().has_value());
 }
 
 }  // namespace
