@@ -20,6 +20,8 @@ bool StartVideo(bool headless) {
   if (headless && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Long input-method compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut short.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // Android's back key comes to the app (as SDLK_AC_BACK) instead of closing it.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error("window: cannot start video: {}", SDL_GetError());
     return false;
