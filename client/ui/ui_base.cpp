@@ -4,6 +4,7 @@
 #include "client/ui/ui_manager.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_system.h"
 
 namespace solvane {
 
@@ -13,7 +14,44 @@ void UiBase::Awake() {
   OnCreateWindow();
 }
 
-bool UiBase::OnBack() { return UiManager::Instance().CloseWindow(_uiName, true); }
+bool UiBase::OnBack() { return false; }
+
+std::vector<std::string> UiBase::BackControlNames() const {
+  return {"BackBtn", "BackButton", "CloseBtn", "CloseButton", "CancelBtn", "CancelButton"};
+}
+
+std::vector<std::string> UiBase::ConfirmControlNames() const {
+  return {"ConfirmBtn", "ConfirmButton", "OkBtn", "OKBtn", "YesBtn", "ContinueButton", "ApplyBtn", "ClaimBtn",
+          "CollectBtn"};
+}
+
+namespace {
+
+bool NameMatches(const std::string& name, const std::vector<std::string>& names) {
+  for (auto& n : names)
+    if (name == n || (name.size() > n.size() && name.ends_with(n))) return true;
+  return false;
+}
+
+// Depth first, so a later match is drawn above an earlier one.
+void CollectControls(engine::Node& n, const std::vector<std::string>& names, std::vector<engine::Button*>& out) {
+  if (!n.activeSelf() || n.IsDestroying()) return;
+  if (NameMatches(n.name(), names))
+    if (auto* b = n.GetComponent<engine::Button>(); b && b->IsActiveAndEnabled() && b->IsInteractable()) out.push_back(b);
+  for (auto& child : n.children()) CollectControls(*child, names, out);
+}
+
+}  // namespace
+
+bool UiBase::PressControl(const std::vector<std::string>& names) {
+  if (names.empty() || !node().activeInHierarchy()) return false;
+  std::vector<engine::Button*> found;
+  CollectControls(node(), names, found);
+  auto& ui = engine::UiSystem::Instance();
+  for (auto it = found.rbegin(); it != found.rend(); ++it)
+    if (ui.IsReachable((*it)->node())) return (*it)->Click();
+  return false;
+}
 
 void UiBase::CloseWindowWithinUIMgr(bool destroy) { UiManager::Instance().CloseWindow(_uiName, destroy); }
 

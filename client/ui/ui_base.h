@@ -4,11 +4,18 @@
 // OnCreateWindow when the controller is attached (look children up, bind buttons, register
 // listeners), OnOpenWindow on every open with the opener's arguments, OnCloseWindow on every
 // close, OnReloadWindow when the window becomes the top of the stack again, OnBack for the
-// back action.
+// back action, OnWindowKey for keys nobody else took.
+//
+// The back action (Escape, the system back key, the browser's Back) presses the window's own
+// back control — the top-most reachable button named in BackControlNames() — so it does
+// exactly what that button does; a window without one is asked OnBack(). Enter presses the
+// top-most reachable button named in ConfirmControlNames() (a dialog's confirm).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/ui/ui_types.h"
+#include "engine/core/input.h"
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 
@@ -26,8 +33,21 @@ class UiBase : public engine::Component {
   bool mIsOpen = false;
   std::function<void()> closed;  // run once when the window is destroyed by a close
 
-  // The back action; by default the manager closes and destroys this window.
+  // The back action when the window shows no back control: true when it handled it. By
+  // default nothing (a main screen, or a pop-up that wants an answer).
   virtual bool OnBack();
+  // A key no input field, focused button or list took, while the window is at the top (or
+  // above it is nothing that covers the screen): true when it handled it.
+  virtual bool OnWindowKey(const engine::InputEvent& e) {
+    (void)e;
+    return false;
+  }
+  // Names of the buttons that go back / close this window, and of those that confirm it.
+  virtual std::vector<std::string> BackControlNames() const;
+  virtual std::vector<std::string> ConfirmControlNames() const;
+  // Presses the top-most reachable, interactable button of the window with one of these
+  // names (also names ending in one of them: "NameConfirmBtn"); false when none is.
+  bool PressControl(const std::vector<std::string>& names);
   virtual void OnOpenWindow(const UiArgs& objs) { (void)objs; }
   virtual void OnCloseWindow(bool destroy) { (void)destroy; }
   virtual void OnReloadWindow() {}

@@ -4,15 +4,31 @@
 
 #include "client/core/debug_util.h"
 #include "client/core/msg_event_center.h"
+#include "client/ui/message_copy_menu.h"
 #include "client/ui/ui_root.h"
 #include "engine/core/log.h"
+#include "engine/platform/clipboard.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/ui_clipboard.h"
 #include "engine/ui/ui_system.h"
 
 namespace solvane {
 
 void UiManager::Init() {
   if (engine::Node* rc = engine::SceneManager::Instance().Find("RootCanvas")) _rootCanvas = rc->handle();
+  // The fields and message menus copy and paste through the system clipboard.
+  engine::UiClipboard::Connect([] { return engine::Clipboard::Text(); },
+                               [](const std::string& text) { engine::Clipboard::SetText(text); });
+  if (_keyListener == 0) {
+    auto h = HandleAs<UiManager>();
+    _keyListener = engine::UiSystem::Instance().AddKeyListener([h](const engine::InputEvent& e) {
+      if (UiManager* self = h.get()) self->HandleKey(e);
+    });
+  }
+}
+
+UiManager::~UiManager() {
+  if (_keyListener != 0) engine::UiSystem::Instance().RemoveKeyListener(_keyListener);
 }
 
 UiManager::Registered* UiManager::Lookup(std::string_view name) {
@@ -98,13 +114,56 @@ bool UiManager::CloseWindow(const std::string& windowName, bool destroy) {
   return true;
 }
 
+std::vector<UiBase*> UiManager::ShownWindowsTopFirst() const {
+  std::vector<UiBase*> shown;
+  for (auto& r : _allUiDic)
+    if (UiBase* w = r.window.get(); w && w->mIsOpen && w->node().activeInHierarchy() && !w->node().IsDestroying())
+      shown.push_back(w);
+  // Windows are siblings under the window root, drawn in sibling order (the layer list keeps
+  // it by layer and opening order).
+  std::stable_sort(shown.begin(), shown.end(), [](UiBase* a, UiBase* b) {
+    return a->node().SiblingIndex() > b->node().SiblingIndex();
+  });
+  return shown;
+}
+
+bool UiManager::CoversScreen(UiBase& window) {
+  auto& ui = engine::UiSystem::Instance();
+  engine::Node* hit = ui.HitTest(ui.ScreenSize() * 0.5f);
+  return hit && (hit == &window.node() || hit->IsDescendantOf(&window.node()));
+}
+
 bool UiManager::Back() {
-  if (_allUiDic.empty()) return false;
-  auto names = RegisteredNames();
-  for (auto& name : names) {
-    UiBase* w = Find(name);
-    if (w && w->uiType != EUiType::Fixed) return w->OnBack();
+  if (MessageCopyMenu::Close()) return true;
+  for (UiBase* w : ShownWindowsTopFirst()) {
+    engine::Handle<UiBase> keep = w->HandleAs<UiBase>();
+    if (w->PressControl(w->BackControlNames())) return true;
+    if (!keep) return true;
+    if (w->OnBack()) return true;
+    if (!keep || CoversScreen(*w)) return false;
   }
+  return false;
+}
+
+bool UiManager::Confirm() {
+  for (UiBase* w : ShownWindowsTopFirst()) {
+    if (w->PressControl(w->ConfirmControlNames())) return true;
+    if (CoversScreen(*w)) return false;
+  }
+  return false;
+}
+
+bool UiManager::HandleKey(const engine::InputEvent& e) {
+  if (e.type != engine::InputType::KeyDown) return false;
+  if (e.key == "Escape" || e.key == "Back" || e.key == "AC Back") return Back();
+  bool enter = (e.key == "Return" || e.key == "Keypad Enter") && !e.ctrl && !e.alt;
+  if (MessageCopyMenu::IsOpen()) return enter && MessageCopyMenu::CopyAndClose();  // the menu is modal
+  for (UiBase* w : ShownWindowsTopFirst()) {
+    engine::Handle<UiBase> keep = w->HandleAs<UiBase>();
+    if (w->OnWindowKey(e)) return true;
+    if (!keep || CoversScreen(*w)) break;
+  }
+  if (enter) return Confirm();
   return false;
 }
 

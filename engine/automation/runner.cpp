@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "engine/automation/overlap_check.h"
-#include "engine/core/input.h"
 #include "engine/core/file_io.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/node.h"
+#include "engine/ui/text_edit_buffer.h"
+#include "engine/ui/ui_clipboard.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine::automation {
 
@@ -58,6 +61,7 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     _index++;
     _started = false;
     bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key ||
+                  c.op == Op::Preedit || c.op == Op::Commit || c.op == Op::Clipboard || c.op == Op::RightClick ||
                   c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press ||
                   c.op == Op::Move || c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText ||
                   c.op == Op::ClearText || c.op == Op::Background || c.op == Op::Foreground ||
@@ -159,6 +163,11 @@ bool ScenarioRunner::Execute(const Command& c) {
       std::string why;
       if (!PressAt(*n, c, why)) return Fail(why);
       if (c.op == Op::Type) {
+        // The press put the caret where it landed; typing goes on at the end of the text.
+        InputEvent end;
+        end.type = InputType::KeyDown;
+        end.key = "End";
+        InputQueue::Push(end);
         InputEvent t;
         t.type = InputType::TextInput;
         t.text = c.text;
@@ -202,10 +211,52 @@ bool ScenarioRunner::Execute(const Command& c) {
       InputEvent k;
       k.type = InputType::KeyDown;
       k.key = c.path;
+      k.ctrl = c.ctrl, k.shift = c.shift, k.alt = c.alt;
       InputQueue::Push(k);
       k.type = InputType::KeyUp;
       InputQueue::Push(k);
       return true;
+    }
+
+    case Op::Preedit:
+    case Op::Commit: {
+      InputEvent t;
+      t.type = c.op == Op::Preedit ? InputType::TextEditing : InputType::TextInput;
+      t.text = c.text;
+      t.cursor = static_cast<int>(Utf8Count(c.text));
+      InputQueue::Push(t);
+      return true;
+    }
+
+    case Op::Clipboard:
+      UiClipboard::SetText(c.text);
+      return true;
+
+    case Op::ExpectClipboard: {
+      std::string now = UiClipboard::Text();
+      return now == c.text || Fail("the clipboard holds \"" + now + "\"");
+    }
+
+    case Op::RightClick: {
+      Node* n = nullptr;
+      if (ReadyForPointer(c, n) <= 0) return false;
+      std::string why;
+      if (!Reachable(*n, why)) return Fail(why);
+      InputEvent m;
+      m.type = InputType::ContextMenu;
+      m.position = _host.ScreenCenter(*n);
+      InputQueue::Push(m);
+      return true;
+    }
+
+    case Op::ExpectFocus: {
+      Component* f = UiSystem::Instance().KeyFocus();
+      if (c.path == "none") return !f || Fail("the focus is on " + f->node().Path());
+      Node* n = resolve();
+      if (!n) return Fail("no such node");
+      if (!f) return Fail("nothing has the focus");
+      Node* at = &f->node();
+      return at == n || at->IsDescendantOf(n) || Fail("the focus is on " + at->Path());
     }
 
     case Op::ExpectText:

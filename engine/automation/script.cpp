@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cctype>
 #include <map>
 
 #include "engine/automation/overlap_check.h"
@@ -16,6 +17,13 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Splits off the first whitespace-separated word.
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 std::string_view NextWord(std::string_view& rest) {
   rest = Trim(rest);
   size_t end = rest.find_first_of(" \t");
@@ -77,6 +85,12 @@ ParseResult ParseScript(std::string_view text) {
       {"drag", Op::Drag},
       {"type", Op::Type},
       {"key", Op::Key},
+      {"preedit", Op::Preedit},
+      {"commit", Op::Commit},
+      {"clipboard", Op::Clipboard},
+      {"expect-clipboard", Op::ExpectClipboard},
+      {"right-click", Op::RightClick},
+      {"expect-focus", Op::ExpectFocus},
       {"expect-text", Op::ExpectText},
       {"expect-text-contains", Op::ExpectTextContains},
       {"expect-active", Op::ExpectActive},
@@ -163,14 +177,40 @@ ParseResult ParseScript(std::string_view text) {
         else c.text = Unquote(rest);
         break;
       }
+      case Op::Preedit:
+      case Op::Commit:
+      case Op::Clipboard:
+      case Op::ExpectClipboard:
+        c.text = Unquote(rest);
+        if (c.op == Op::Commit && c.text.empty()) return fail("expected: commit TEXT");
+        break;
+      case Op::Key: {
+        std::string_view name = NextWord(rest);
+        if (name.empty() || !rest.empty()) return fail("expected: key [ctrl+][shift+][alt+]NAME");
+        // Modifier prefixes, in any order and case; what is left is the key's name.
+        for (bool more = true; more;) {
+          more = false;
+          for (auto [prefix, flag] : {std::pair{std::string_view("ctrl+"), &c.ctrl}, std::pair{std::string_view("shift+"), &c.shift},
+                                      std::pair{std::string_view("alt+"), &c.alt}}) {
+            if (name.size() > prefix.size() && EqualsNoCase(name.substr(0, prefix.size()), prefix)) {
+              *flag = true;
+              name.remove_prefix(prefix.size());
+              more = true;
+            }
+          }
+        }
+        c.path = std::string(name);
+        break;
+      }
       case Op::Click:
+      case Op::RightClick:
+      case Op::ExpectFocus:
       case Op::Press:
       case Op::ClearText:
       case Op::ExpectActive:
       case Op::ExpectInactive:
       case Op::ExpectWindow:
       case Op::ExpectNoWindow:
-      case Op::Key:
       case Op::Screenshot:
       case Op::Dump: {
         c.path = c.op == Op::Screenshot || c.op == Op::Dump ? Unquote(rest) : std::string(NextWord(rest));

@@ -16,7 +16,13 @@ enum class Op {
   Click,           // click PATH
   Drag,            // drag PATH DX DY [SECONDS]
   Type,            // type PATH TEXT
-  Key,             // key NAME
+  Key,             // key [ctrl+][shift+][alt+]NAME
+  Preedit,         // preedit TEXT          (an input method's pre-edit in the focused field)
+  Commit,          // commit TEXT           (an input method's commit into the focused field)
+  Clipboard,       // clipboard TEXT        (puts TEXT on the system clipboard)
+  ExpectClipboard, // expect-clipboard TEXT
+  RightClick,      // right-click PATH      (a secondary click: a context menu)
+  ExpectFocus,     // expect-focus PATH | expect-focus none
   ExpectText,      // expect-text PATH TEXT
   ExpectTextContains,
   ExpectActive,
@@ -60,6 +66,7 @@ struct Command {
   double seconds = 0;       // wait SECONDS, drag duration, clock hours
   double timeout = 10;      // wait-* time-out, engine seconds
   float dx = 0, dy = 0;     // drag, move and scroll distances in reference-canvas units
+  bool ctrl = false, shift = false, alt = false;  // key modifiers
 };
 
 struct ParseError {

@@ -18,6 +18,10 @@ constexpr float kWheelStepPixels = 48.f;  // device pixels scrolled per wheel no
 
 bool StartVideo(bool headless) {
   if (headless && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Long input-method compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut short.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // Android's back key comes to the app (as SDLK_AC_BACK) instead of closing it.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error("window: cannot start video: {}", SDL_GetError());
     return false;
@@ -92,7 +96,22 @@ PixelRect AppWindow::ScreenRectInWindow() const {
 
 Vec2 AppWindow::WindowToDevice(Vec2 p) const { return OutToDevice(p, ScreenRectInWindow(), _deviceW, _deviceH); }
 
+PixelRect AppWindow::DeviceToWindow(const Rect& r) const {
+  PixelRect box = ScreenRectInWindow();
+  float sx = _deviceW > 0 ? static_cast<float>(box.w) / static_cast<float>(_deviceW) : 1.f;
+  float sy = _deviceH > 0 ? static_cast<float>(box.h) / static_cast<float>(_deviceH) : 1.f;
+  return {box.x + static_cast<int>(std::lround(r.x * sx)), box.y + static_cast<int>(std::lround(r.y * sy)),
+          std::max(1, static_cast<int>(std::lround(r.w * sx))), std::max(1, static_cast<int>(std::lround(r.h * sy)))};
+}
+
 void AppWindow::PollEvents() {
+  // The input method's candidate list goes beside the caret of the field being edited.
+  if (std::optional<Rect> area = TextInputArea::Get(); !_headless && area && area != _textArea) {
+    PixelRect w = DeviceToWindow(*area);
+    SDL_Rect rect{w.x, w.y, w.w, w.h};
+    SDL_SetTextInputRect(&rect);
+  }
+  _textArea = TextInputArea::Get();
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }
@@ -107,6 +126,14 @@ void AppWindow::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONUP) {
+        // The secondary click opens a context menu (what a long press does on a phone).
+        InputEvent ev;
+        ev.type = InputType::ContextMenu;
+        ev.position = WindowToDevice({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        InputQueue::Push(withMods(std::move(ev)));
+        break;
+      }
       if (e.button.button != SDL_BUTTON_LEFT) break;
       InputEvent ev;
       ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputType::PointerDown : InputType::PointerUp;
@@ -136,9 +163,12 @@ void AppWindow::HandleEvent(const SDL_Event& e) {
       if (!name || !*name) break;
       InputEvent ev;
       ev.type = e.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
-      ev.key = name;
+      // The system back key (Android's, reported as AC Back) is the app's back, as Escape is.
+      ev.key = e.key.keysym.sym == SDLK_AC_BACK ? "Back" : name;
       ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-      ev.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+      // The command key of a Mac keyboard does what Ctrl does elsewhere (copy, paste, undo).
+      ev.ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+      ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       InputQueue::Push(std::move(ev));
       break;
     }
@@ -146,6 +176,27 @@ void AppWindow::HandleEvent(const SDL_Event& e) {
       InputEvent ev;
       ev.type = InputType::TextInput;
       ev.text = e.text.text;
+      InputQueue::Push(std::move(ev));
+      break;
+    }
+    case SDL_TEXTEDITING: {
+      // The input method's composition so far; committed text follows as SDL_TEXTINPUT.
+      InputEvent ev;
+      ev.type = InputType::TextEditing;
+      ev.text = e.edit.text;
+      ev.cursor = e.edit.start;
+      InputQueue::Push(std::move(ev));
+      break;
+    }
+    case SDL_TEXTEDITING_EXT: {
+      // A composition longer than the fixed event buffer (asked for at start-up).
+      InputEvent ev;
+      ev.type = InputType::TextEditing;
+      if (e.editExt.text) {
+        ev.text = e.editExt.text;
+        SDL_free(e.editExt.text);
+      }
+      ev.cursor = e.editExt.start;
       InputQueue::Push(std::move(ev));
       break;
     }

@@ -6,6 +6,7 @@
 // Main thread only; one window per process. Destroy a renderer drawing into the window before
 // the window.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
@@ -49,6 +50,8 @@ class AppWindow {
   PixelRect ScreenRectInWindow() const;
   // Window point → device pixel.
   Vec2 WindowToDevice(Vec2 windowPoint) const;
+  // Device-pixel rectangle → window points (the text-input area handed to the input method).
+  PixelRect DeviceToWindow(const Rect& devicePixels) const;
 
  private:
   AppWindow() = default;
@@ -58,6 +61,7 @@ class AppWindow {
   bool _minimized = false;
   int _deviceW = 0, _deviceH = 0;
   float _scale = 0.45f;
+  std::optional<Rect> _textArea;  // the text-input area last handed to SDL
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_walk.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/keyboard_navigation.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_system_state.h"
 
@@ -64,6 +65,7 @@ void UiSystem::BuildDrawList(DrawList& out) {
     b.scaleFactor = root.frame.scaleFactor;
     b.Visit(*root.node, root.state);
   }
+  ui_detail::DrawFocusRing(*this, out);  // above everything: it marks where the keys go
 }
 
 }  // namespace engine

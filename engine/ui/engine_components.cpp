@@ -111,9 +111,11 @@ void ReadInputField(InputField& f, const PropertyReader& p) {
   f.multiLine = p.GetBool("multiLine", f.multiLine);
   f.interactable = p.GetBool("interactable", f.interactable);
   f.readOnly = p.GetBool("readOnly", f.readOnly);
+  f.enterSends = p.GetBool("enterSends", f.enterSends);
   ReadRef(f.textComponent, p, "textComponent");
   ReadRef(f.placeholder, p, "placeholder");
   f.caretColor = p.GetColor("caretColor", f.caretColor);
+  f.selectionColor = p.GetColor("selectionColor", f.selectionColor);
   f.caretWidth = p.GetFloat("caretWidth", f.caretWidth);
   f.caretBlinkRate = p.GetFloat("caretBlinkRate", f.caretBlinkRate);
   if (p.Has("text")) f.SetTextWithoutNotify(p.GetString("text"));

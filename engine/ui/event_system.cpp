@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/scene/node.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/canvas_walk.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/keyboard_navigation.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_system_state.h"
@@ -124,6 +127,7 @@ struct Router {
     p.down = true;
     p.eligibleForClick = true;
     p.pressPosition = p.lastPosition = e.position;
+    p.pressTime = Time().unscaledTime;
     Node* hit = ui.HitTest(e.position);
     if (hit) p.pressNode = hit->handle();
     auto press = FindHandler<IPointerHandler>(hit);
@@ -157,6 +161,7 @@ struct Router {
     p.lastPosition = e.position;
     if (!p.dragging) {
       if ((e.position - p.pressPosition).Length() < s.dragThreshold) return;
+      p.longPressed = true;  // a pointer that moved away is no long press
       IDragHandler* d = AsHandler<IDragHandler>(p.dragHandler);
       if (!d) return;
       p.dragging = true;
@@ -199,6 +204,28 @@ struct Router {
     s.pointers.erase(e.pointerId);
   }
 
+  // A secondary click, or a press held still long enough: the nearest context-menu handler.
+  bool ContextMenu(Vec2 position, Node* hit, const UiSystem::State::Pointer* held) {
+    auto found = FindHandler<IContextMenuHandler>(hit);
+    if (!found.component || found.blocked) return false;
+    UiSystem::State::Pointer none;
+    none.pressPosition = position;
+    InputEvent at;
+    at.position = position;
+    PointerEvent ev = MakeEvent(at, held ? *held : none, {}, found.component, hit);
+    found.handler->OnContextMenu(ev);
+    return true;
+  }
+
+  void LongPresses() {
+    double now = Time().unscaledTime;
+    for (auto& [id, p] : s.pointers) {
+      if (!p.down || p.dragging || p.longPressed || now - p.pressTime < UiSystem::kLongPressSeconds) continue;
+      p.longPressed = true;
+      if (ContextMenu(p.lastPosition, p.pressNode.get(), &p)) p.eligibleForClick = false;
+    }
+  }
+
   void Scroll(const InputEvent& e) {
     Node* hit = ui.HitTest(e.position);
     auto found = FindHandler<IScrollHandler>(hit);
@@ -210,7 +237,20 @@ struct Router {
   }
 
   void Key(const InputEvent& e) {
+    // The focused thing first: a field keeps its arrows, a focused button takes Enter / Space.
     if (InputField* f = ui.FocusedInputField(); f && f->HandleKey(e)) return;
+    if (e.key == "Tab" && !e.ctrl && !e.alt) {
+      ui.MoveFocus(e.shift);
+      return;
+    }
+    if (auto* b = dynamic_cast<Button*>(ui.KeyFocus())) {
+      if (e.key == "Return" || e.key == "Keypad Enter" || e.key == "Space") {
+        b->Click();
+        return;
+      }
+      if (e.key == "Escape" || e.key == "Back") ui.SetKeyFocus(nullptr);  // and back still happens
+    }
+    if (ui_detail::ScrollByKey(ui, s, e)) return;
     auto listeners = s.keyListeners;  // listeners may add or remove listeners
     for (auto& [id, fn] : listeners) {
       try {
@@ -237,12 +277,26 @@ void UiSystem::Dispatch(const std::vector<InputEvent>& events) {
         case InputType::KeyDown: r.Key(e); break;
         case InputType::KeyUp: break;
         case InputType::TextInput:
-          if (InputField* f = FocusedInputField()) f->InsertText(e.text);
+          if (InputField* f = FocusedInputField()) f->CommitText(e.text);
           break;
+        case InputType::TextEditing:
+          if (InputField* f = FocusedInputField()) f->SetComposition(e.text, e.cursor);
+          break;
+        case InputType::ContextMenu: r.ContextMenu(e.position, HitTest(e.position), nullptr); break;
+      }
+      if (e.type == InputType::PointerDown || e.type == InputType::PointerMove || e.type == InputType::PointerUp ||
+          e.type == InputType::Scroll || e.type == InputType::ContextMenu) {
+        _s->lastPointer = e.position;
+        _s->hasPointer = true;
       }
     } catch (const std::exception& ex) {
       Log::Error("UI event handler threw: {}", ex.what());
     }
+  }
+  try {
+    Router{*this, *_s}.LongPresses();
+  } catch (const std::exception& ex) {
+    Log::Error("UI context menu handler threw: {}", ex.what());
   }
 }
 

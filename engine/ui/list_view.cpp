@@ -236,6 +236,11 @@ void ListView::UpdateShown(bool keepAnchor) {
   _updating = false;
 }
 
+void ListView::ScrollToEnd(bool top) {
+  StopMovement();
+  MovePanelToItemIndex(top ? 0 : _count, 0);
+}
+
 void ListView::MovePanelToItemIndex(int index, float offset) {
   if (_updating) return Busy("MovePanelToItemIndex");
   if (!EnsureInit()) return;

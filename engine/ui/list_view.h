@@ -58,6 +58,9 @@ class ListView : public Clonable<ListView, ScrollView> {
   // Scrolls so that item `index` starts `offset` units below the viewport's top (clamped to
   // the list's ends; an index at or past the end shows the end) and rebuilds the shown items.
   void MovePanelToItemIndex(int index, float offset);
+  // Home / End: the first item at the top, or the last one's end at the bottom (measured,
+  // not estimated).
+  void ScrollToEnd(bool top) override;
   // Re-measures one item (after the app changed its height outside the provider).
   void OnItemSizeChanged(int index);
 

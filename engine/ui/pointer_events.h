@@ -10,6 +10,8 @@
 //    (a button inside a scroll view: the button gets the press, the scroll view the drag, and
 //    the button no click).
 //  - IScrollHandler: mouse wheel over the component.
+//  - IContextMenuHandler: a secondary click (right button) over the component, or a press
+//    held still for UiSystem::kLongPressSeconds (then the release clicks nothing).
 #include "engine/core/math.h"
 
 namespace engine {
@@ -52,6 +54,12 @@ class IScrollHandler {
  public:
   virtual ~IScrollHandler() = default;
   virtual void OnScroll(PointerEvent&) = 0;
+};
+
+class IContextMenuHandler {
+ public:
+  virtual ~IContextMenuHandler() = default;
+  virtual void OnContextMenu(PointerEvent&) = 0;
 };
 
 }  // namespace engine

@@ -222,6 +222,20 @@ void ScrollView::OnScroll(PointerEvent& e) {
   SetContentPosition(pos);
 }
 
+void ScrollView::ScrollPages(float pages) {
+  constexpr float kPageOverlap = 0.9f;  // a page keeps a tenth of what was shown in view
+  Vec2 d{0, ViewportSize().y * kPageOverlap * pages};
+  Vec2 pos = contentPosition() + Vec2{0, -d.y};
+  if (movementType != ScrollMovement::Unrestricted) pos = pos + CalculateOffset(pos - contentPosition());
+  StopMovement();
+  SetContentPosition(pos);
+}
+
+void ScrollView::ScrollToEnd(bool top) {
+  StopMovement();
+  SetVerticalNormalizedPosition(top ? 1.f : 0.f);
+}
+
 void ScrollView::LateUpdate() {
   Node* c = Content();
   if (!c) return;

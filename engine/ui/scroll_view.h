@@ -55,6 +55,10 @@ class ScrollView : public Clonable<ScrollView>, public IDragHandler, public IScr
   Vec2 velocity() const { return _velocity; }
   void SetVelocity(Vec2 v) { _velocity = v; }
   void StopMovement() { _velocity = {}; }
+  // Keyboard scrolling: by `pages` viewport heights less a little overlap (positive: shows
+  // what lies above), clamped to the ends / to the top or bottom end.
+  void ScrollPages(float pages);
+  virtual void ScrollToEnd(bool top);
   bool IsDragging() const { return _dragging; }
   // Ends a drag in progress: moves of that pointer no longer scroll (a programmatic jump
   // would otherwise be undone by the next move).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_walk.h"
 #include "engine/ui/input_field.h"
@@ -169,15 +170,37 @@ void UiSystem::SetWorldPosition(Node& node, Vec2 world) {
 
 // ---------------------------------------------------------------- keyboard
 
-InputField* UiSystem::FocusedInputField() const { return static_cast<InputField*>(_s->focus.get()); }
+InputField* UiSystem::FocusedInputField() const { return dynamic_cast<InputField*>(_s->focus.get()); }
+
+Component* UiSystem::KeyFocus() const {
+  Component* c = _s->focus.get();
+  return c && c->IsActiveAndEnabled() && !c->IsDestroying() ? c : nullptr;
+}
 
 void UiSystem::SetFocus(InputField* field) {
-  InputField* current = FocusedInputField();
+  _s->focusRing = false;
+  Component* current = _s->focus.get();
   if (current == field) return;
+  InputField* currentField = dynamic_cast<InputField*>(current);
   _s->focus = field ? field->handle() : Handle<Component>{};
-  if (current) current->OnFocusChanged(false);
+  if (currentField) currentField->OnFocusChanged(false);
   if (field && FocusedInputField() == field) field->OnFocusChanged(true);
 }
+
+void UiSystem::SetKeyFocus(Component* target) {
+  auto* field = dynamic_cast<InputField*>(target);
+  if (!field && !dynamic_cast<Button*>(target)) target = nullptr;
+  Component* current = _s->focus.get();
+  if (current != target) {
+    InputField* currentField = dynamic_cast<InputField*>(current);
+    _s->focus = target ? target->handle() : Handle<Component>{};
+    if (currentField) currentField->OnFocusChanged(false);
+    if (field && FocusedInputField() == field) field->OnFocusChanged(true);
+  }
+  _s->focusRing = KeyFocus() != nullptr;
+}
+
+bool UiSystem::FocusRingVisible() const { return _s->focusRing && KeyFocus() != nullptr; }
 
 int UiSystem::AddKeyListener(std::function<void(const InputEvent&)> listener) {
   int id = ++_s->nextKeyListenerId;

@@ -27,6 +27,7 @@
 namespace engine {
 
 class Canvas;
+class Component;
 class InputField;
 class Node;
 
@@ -104,13 +105,33 @@ class UiSystem {
   Node* HitTest(Vec2 px);
 
   // ---- keyboard
+  // The focused input field; nullptr when none (or when a button has the focus).
   InputField* FocusedInputField() const;
-  // Moves the keyboard focus (nullptr clears it). The field losing focus ends its edit.
+  // Moves the keyboard focus to a field (nullptr clears it) without the focus ring, as a
+  // press does. The field losing focus ends its edit.
   void SetFocus(InputField* field);
+  // What has the keyboard focus: an input field or a button (reached with Tab); nullptr.
+  Component* KeyFocus() const;
+  // Focuses an input field or a button and shows the focus ring around it (keyboard
+  // navigation); anything else clears the focus.
+  void SetKeyFocus(Component* target);
+  // Tab / Shift+Tab: the next (previous) focusable after the current one, in reading order
+  // (rows top to bottom, left to right), among the interactable input fields and buttons a
+  // press could reach now (a pop-up's controls, not those it covers). Wraps around; false
+  // when there is nothing to focus.
+  bool MoveFocus(bool backwards);
+  // Those focusables, in that order.
+  std::vector<Component*> Focusables();
+  // Whether the focus ring is drawn (focus moved by the keyboard, not by a press).
+  bool FocusRingVisible() const;
+  // True when a press at the node's centre would land on it or inside it.
+  bool IsReachable(const Node& node);
   // Keys nobody consumed (no focused field, or a key the field does not use): Escape for
   // "back", shortcuts. Returns an id for RemoveKeyListener.
   int AddKeyListener(std::function<void(const InputEvent&)> listener);
   void RemoveKeyListener(int id);
+  // How long (seconds, unscaled) a pointer held still opens a context menu.
+  static constexpr double kLongPressSeconds = 0.5;
 
   // ---- pointer settings
   // How far (screen pixels) a pressed pointer moves before a drag begins.

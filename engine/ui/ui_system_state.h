@@ -16,6 +16,8 @@ struct UiSystem::State {
     bool down = false;
     bool dragging = false;
     bool eligibleForClick = false;
+    bool longPressed = false;  // the hold already opened a context menu
+    double pressTime = 0;      // unscaled seconds
     Vec2 pressPosition, lastPosition;
     NodeHandle pressNode;
     Handle<Component> pressHandler;
@@ -27,7 +29,10 @@ struct UiSystem::State {
   float orthographicSize = 5;
   float dragThreshold = 10;
   std::vector<Canvas*> canvases;
-  Handle<Component> focus;
+  Handle<Component> focus;  // an InputField or a Button
+  bool focusRing = false;
+  Vec2 lastPointer{-1, -1};  // where the mouse was last seen (keys scroll the list under it)
+  bool hasPointer = false;
   std::map<int, Pointer> pointers;
   std::vector<std::pair<int, std::function<void(const InputEvent&)>>> keyListeners;
   int nextKeyListenerId = 0;

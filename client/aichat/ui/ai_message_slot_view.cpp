@@ -9,12 +9,14 @@
 #include "client/core/app_config.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
+#include "client/ui/message_copy_menu.h"
 #include "engine/core/time.h"
 #include "engine/task/tasks.h"
 #include "engine/tween/node_tweens.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace solvane {
@@ -51,6 +53,10 @@ void AIMessageSlotView::Awake() {
     if (auto* s = h.get()) s->ToggleThought();
   });
   UiUtil::AddButtonListener(&node(), "Regenerate", [] { MsgEventCenter::Instance().Send(EMessageSubject::ReGenerateAIMessage); });
+  // The bubble takes presses (drags still scroll the list) so a long press or a secondary
+  // click on it offers Copy.
+  if (engine::Node* bubble = Child("BubbleBg"))
+    if (auto* img = bubble->GetComponent<engine::Image>()) img->raycastTarget = true;
   if (engine::Node* play = Child("SoundBG/PlayButton")) {
     play->GetOrAddComponent<PlayPauseBtn>();
     UiUtil::AddButtonListener(play, "", [h] {
@@ -80,6 +86,7 @@ void AIMessageSlotView::InitMessage(const std::string& roleName, const std::stri
   _voice.Spoken = split.spoken;
   engine::Text* text = TextAt(&node(), "MessageText");
   if (text) text->SetText(split.shown);
+  node().GetOrAddComponent<MessageCopyMenu>()->SetText(isWaiting ? std::string() : engine::StripRichText(split.shown));
   if (engine::Text* dur = TextAt(&node(), "DurText")) dur->SetText(std::to_string(VoiceDurationSeconds(split.spoken)));
   // 5. Typing.
   UiUtil::SetActive(&node(), "TypingAnimate", isWaiting);

@@ -54,6 +54,12 @@ void ChattingAiMode::Begin(const RoleModel& role, std::function<void()> refreshL
     input->onValueChanged.AddListener([h](const std::string&) {
       if (auto* self = h.get()) self->OnInputChanged();
     }, this);
+    // Return sends, as the send button does; Shift+Return starts a new line.
+    input->enterSends = true;
+    input->onSubmit.RemoveListeners(this);
+    input->onSubmit.AddListener([h](const std::string&) {
+      if (auto* self = h.get()) self->Send();
+    }, this);
   }
   UiUtil::AddButtonListener(bottom, "SendButton", [h] {
     if (auto* self = h.get()) self->Send();

@@ -196,6 +196,19 @@ void SeedSlot::OnEndDrag(engine::PointerEvent&) {
   _startPointer = {};
 }
 
+void SeedSlot::SwipeByKey(bool like) {
+  auto& ui = engine::UiSystem::Instance();
+  engine::PointerEvent e;
+  e.worldPosition = ui.WorldPosition(node());
+  e.position = e.pressPosition = ui.WorldToScreen(e.worldPosition);
+  OnBeginDrag(e);
+  e.worldPosition.x += like ? kKeySwipeWorldX : -kKeySwipeWorldX;
+  e.position = ui.WorldToScreen(e.worldPosition);
+  e.dragging = true;
+  OnDrag(e);
+  OnEndDrag(e);
+}
+
 void SeedSlot::SnapBack() {
   if (auto* like = Group(node(), "Like")) engine::FadeTo(like, 0, kSnapBackSeconds);
   if (auto* cross = Group(node(), "Cross")) engine::FadeTo(cross, 0, kSnapBackSeconds);

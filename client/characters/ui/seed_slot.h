@@ -66,6 +66,11 @@ class SeedSlot : public engine::Clonable<SeedSlot>, public engine::IPointerHandl
   void OnBeginDrag(engine::PointerEvent& e) override;
   void OnDrag(engine::PointerEvent& e) override;
   void OnEndDrag(engine::PointerEvent& e) override;
+  // A key swipe (arrow keys): the drag path from the card's centre to one world unit right
+  // (like) or left (pass) — past the select angle — and its release, so the like, match and
+  // ledger follow exactly as after a drag.
+  void SwipeByKey(bool like);
+  static constexpr float kKeySwipeWorldX = 1;  // 45°
   // The profile area: opens the character's profile pop-up.
   void OnClickProfile();
 

@@ -1,6 +1,7 @@
 #include "client/characters/ui/seeds_ui_ctl.h"
 
 #include "client/characters/role_match_manager.h"
+#include "client/characters/ui/seed_slot.h"
 #include "client/characters/ui/seed_spawner.h"
 #include "client/core/debug_util.h"
 #include "client/core/timer_manager.h"
@@ -66,6 +67,15 @@ void SeedsUiCtl::OnCreateWindow() {
   _subs.Add(EMessageSubject::AdRewardStart, this, &SeedsUiCtl::CloseWaiting);
   _subs.Add(EMessageSubject::AdRewardNotAvailable, this, &SeedsUiCtl::CloseWaiting);
   _subs.Add(EMessageSubject::AdRewardComplete, this, &SeedsUiCtl::AdRewardComplete);
+}
+
+bool SeedsUiCtl::OnWindowKey(const engine::InputEvent& e) {
+  if (e.key != "Left" && e.key != "Right") return false;
+  if (e.ctrl || e.alt || e.shift) return false;
+  SeedSpawner* spawner = Spawner();
+  SeedSlot* top = spawner ? spawner->Top() : nullptr;
+  if (!Clicked && top && !top->IsEmpty() && top->CanDrag() && !top->IsDragging()) top->SwipeByKey(e.key == "Right");
+  return true;
 }
 
 void SeedsUiCtl::OnCloseWindow(bool destroy) {

@@ -32,6 +32,10 @@ class SeedsUiCtl : public UiController {
 
   void OnCreateWindow() override;
   void OnCloseWindow(bool destroy) override;
+  // The seeds screen is a main screen: its "BackBtn" rewinds, it is no way back.
+  std::vector<std::string> BackControlNames() const override { return {}; }
+  // Left / Right swipe the top card (pass / like) the way a drag does.
+  bool OnWindowKey(const engine::InputEvent& e) override;
 
   void OnClickDisLike();
   void OnClickLike();

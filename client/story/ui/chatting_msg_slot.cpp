@@ -14,6 +14,7 @@
 #include "client/story/emoji_manager.h"
 #include "client/story/message_converter.h"
 #include "client/story/message_handler.h"
+#include "client/ui/message_copy_menu.h"
 #include "client/widgets/avatar.h"
 #include "client/widgets/window_openers.h"
 #include "engine/core/time.h"
@@ -67,6 +68,9 @@ void ChattingMsgSlot::FindChildren() {
   UiUtil::AddButtonListener(&node(), "Emoji2", [self] {
     if (auto* s = self.get()) s->OnClickEmojiOption2();
   });
+  // The bubble takes presses (drags still scroll the list) so a long press or a secondary
+  // click on it offers Copy.
+  if (engine::Image* bubble = ImageAt(node(), "PopBg")) bubble->raycastTarget = true;
   for (const char* target : {"Photo", "Lock", "FreeBtn", "UnlockBtn"})
     UiUtil::AddButtonListener(&node(), target, [self] {
       if (auto* s = self.get()) s->OnClickPhoto();
@@ -87,6 +91,7 @@ void ChattingMsgSlot::Reset() {
   UiUtil::SetActive(&node(), "EmojiBg", false);
   UiUtil::SetActive(&node(), "EmojiRect", false);
   UiUtil::SetText(&node(), "MessageText", "");
+  node().GetOrAddComponent<MessageCopyMenu>()->SetText("");  // a text message sets it again
   // The lock shows the photo itself, blurred, under its controls.
   if (engine::Image* lock = ImageAt(node(), "Lock")) {
     lock->material = engine::Material::Blur;
@@ -117,7 +122,11 @@ void ChattingMsgSlot::Init(int index, const MessagePtr& message, const std::stri
   if (message->type != "User") InitAvatar(online);
   InitEmoji();
   if (message->IsPhoto()) InitPhotoMsg();
-  else InitTextMsg(MessageConverter::ConvertMsg(message->phrase, roleName));
+  else {
+    std::string text = MessageConverter::ConvertMsg(message->phrase, roleName);
+    InitTextMsg(text);
+    node().GetOrAddComponent<MessageCopyMenu>()->SetText(engine::StripRichText(text));
+  }
 }
 
 void ChattingMsgSlot::InitTyping(const std::string& roleName) {

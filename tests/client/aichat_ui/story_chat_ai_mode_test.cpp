@@ -7,6 +7,7 @@
 #include "client/story/ui/chatting_ui_ctl.h"
 #include "client/startup/register_story_windows.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/ui_system.h"
 #include "engine/prefs/prefs.h"
 
 using namespace solvane;
@@ -160,6 +161,33 @@ TEST_F(StoryChatAiMode, WithoutGemsOrOnTheServersShortageTheShortagePathShows) {
     EXPECT_EQ(Param<int>(bus->calls.back(), 0), std::optional<int>(2)) << "the shop tab";
     Seconds(2.5);  // the toasts go
   }
+}
+
+TEST_F(StoryChatAiMode, ReturnSendsTheLineAndShiftReturnStartsANewOne) {
+  replies = {Json(ChatBody(Structured("Welcome!", "Happy"))), Json(ChatBody(Structured("Two lines, nice.", "Neutral")))};
+  ChattingUiCtl::Open("Aiko");
+  Step();
+  ASSERT_TRUE(Quiet());
+  Step();
+  auto* input = Bottom()->Find("InputField")->GetComponent<engine::InputField>();
+  auto key = [](const char* name, bool shift) {
+    engine::InputEvent e;
+    e.type = engine::InputType::KeyDown;
+    e.key = name;
+    e.shift = shift;
+    engine::UiSystem::Instance().Dispatch({e});
+  };
+  input->ActivateInputField();
+  input->InsertText("one");
+  key("Return", true);
+  input->InsertText("two");
+  EXPECT_EQ(input->text(), "one\ntwo");
+  key("Return", false);
+  EXPECT_EQ(input->text(), "") << "sent";
+  EXPECT_TRUE(input->isFocused()) << "the line stays ready for the next message";
+  ASSERT_TRUE(Quiet());
+  Step();
+  EXPECT_THAT(Lines(), ElementsAre("Mate:Welcome!", "User:one\ntwo", "Mate:Two lines, nice."));
 }
 
 }  // namespace

@@ -89,6 +89,51 @@ TEST(ScenarioScript, ParsesTheHeldPointerFieldsLifecycleAndProcessCommands) {
   EXPECT_EQ(c[15].op, Op::Kill);
 }
 
+TEST(ScenarioScript, ParsesKeyChordsTextInputAndClipboardCommands) {
+  auto r = ParseScript(
+      "key Escape\n"
+      "key ctrl+V\n"
+      "key Shift+Ctrl+left\n"
+      "key alt+Tab\n"
+      "key +\n"
+      "preedit \"にほ \"\n"
+      "preedit\n"
+      "commit 日本\n"
+      "clipboard \" two words \"\n"
+      "expect-clipboard two words\n"
+      "right-click ChattingUi/MessageSlotR[active:last]\n"
+      "expect-focus StarterUi/NameInput\n"
+      "expect-focus none\n");
+  ASSERT_TRUE(r.script) << r.error->message;
+  auto& c = r.script->commands;
+  ASSERT_EQ(c.size(), 13u);
+  struct Chord {
+    const char* key;
+    bool ctrl, shift, alt;
+  };
+  Chord chords[] = {{"Escape", false, false, false}, {"V", true, false, false}, {"left", true, true, false},
+                    {"Tab", false, false, true}, {"+", false, false, false}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(c[i].op, Op::Key);
+    EXPECT_EQ(c[i].path, chords[i].key);
+    EXPECT_EQ(c[i].ctrl, chords[i].ctrl) << chords[i].key;
+    EXPECT_EQ(c[i].shift, chords[i].shift) << chords[i].key;
+    EXPECT_EQ(c[i].alt, chords[i].alt) << chords[i].key;
+  }
+  EXPECT_EQ(c[5].op, Op::Preedit);
+  EXPECT_EQ(c[5].text, "にほ ");
+  EXPECT_EQ(c[6].text, "");  // a pre-edit that ends without a commit
+  EXPECT_EQ(c[7].op, Op::Commit);
+  EXPECT_EQ(c[7].text, "日本");
+  EXPECT_EQ(c[8].text, " two words ");
+  EXPECT_EQ(c[9].op, Op::ExpectClipboard);
+  EXPECT_EQ(c[10].op, Op::RightClick);
+  EXPECT_EQ(c[10].path, "ChattingUi/MessageSlotR[active:last]");
+  EXPECT_EQ(c[12].path, "none");
+  for (const char* bad : {"commit\n", "key\n", "key ctrl+V extra\n", "right-click\n", "expect-focus\n"})
+    EXPECT_TRUE(ParseScript(bad).error) << bad;
+}
+
 TEST(ScenarioScript, BadLinesAreReportedWithTheirNumber) {
   struct Case { const char* text; int line; };
   for (Case k : {Case{"wait\n", 1}, Case{"# x\nfly away\n", 2}, Case{"clock 3\n", 1}, Case{"drag A 1\n", 1},

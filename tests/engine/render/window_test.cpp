@@ -70,7 +70,10 @@ TEST_F(WindowTest, PointerAndWheelEventsArriveInDevicePixels) {
   window->HandleEvent(e);
   e.type = SDL_MOUSEBUTTONUP;
   window->HandleEvent(e);
-  e.button.button = SDL_BUTTON_RIGHT;  // only the primary button is a pointer
+  e.button.button = SDL_BUTTON_RIGHT;  // only the primary button is a pointer; the secondary
+  e.type = SDL_MOUSEBUTTONDOWN;        // one's release asks for a context menu
+  window->HandleEvent(e);
+  e.type = SDL_MOUSEBUTTONUP;
   window->HandleEvent(e);
   SDL_Event m{};
   m.type = SDL_MOUSEMOTION;
@@ -85,16 +88,21 @@ TEST_F(WindowTest, PointerAndWheelEventsArriveInDevicePixels) {
   w.wheel.mouseY = 20;
   window->HandleEvent(w);
 
+  // The text-input area goes the other way, device pixels to window points.
+  EXPECT_EQ(window->DeviceToWindow(Rect{100, 200, 40, 60}), (PixelRect{50, 100, 20, 30}));
+
   auto events = InputQueue::TakeAll();
-  ASSERT_EQ(events.size(), 4u);
+  ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].type, InputType::PointerDown);
   EXPECT_EQ(events[0].position, Vec2(540, 192));
   EXPECT_EQ(events[1].type, InputType::PointerUp);
-  EXPECT_EQ(events[2].type, InputType::PointerMove);
-  EXPECT_EQ(events[2].position, Vec2(1080, 1920));
-  EXPECT_EQ(events[3].type, InputType::Scroll);
-  EXPECT_EQ(events[3].position, Vec2(20, 40));
-  EXPECT_GT(events[3].scroll.y, 0);  // wheel away from the user scrolls up
+  EXPECT_EQ(events[2].type, InputType::ContextMenu);
+  EXPECT_EQ(events[2].position, Vec2(540, 192));
+  EXPECT_EQ(events[3].type, InputType::PointerMove);
+  EXPECT_EQ(events[3].position, Vec2(1080, 1920));
+  EXPECT_EQ(events[4].type, InputType::Scroll);
+  EXPECT_EQ(events[4].position, Vec2(20, 40));
+  EXPECT_GT(events[4].scroll.y, 0);  // wheel away from the user scrolls up
 }
 
 TEST_F(WindowTest, KeysAndTypedTextBecomeInputEvents) {
@@ -118,6 +126,26 @@ TEST_F(WindowTest, KeysAndTypedTextBecomeInputEvents) {
     EXPECT_TRUE(events[0].shift);
     EXPECT_EQ(events[1].type, InputType::KeyUp);
   }
+  // The system back key is the app's "Back"; Ctrl (or the command key) and Alt are carried.
+  struct Mod {
+    SDL_Keycode key;
+    Uint16 mod;
+    const char* name;
+    bool ctrl, alt;
+  };
+  for (const Mod& m : {Mod{SDLK_AC_BACK, KMOD_NONE, "Back", false, false}, Mod{SDLK_v, KMOD_LCTRL, "V", true, false},
+                       Mod{SDLK_c, KMOD_LGUI, "C", true, false}, Mod{SDLK_TAB, KMOD_LALT, "Tab", false, true}}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = m.key;
+    e.key.keysym.mod = m.mod;
+    window->HandleEvent(e);
+    auto events = InputQueue::TakeAll();
+    ASSERT_EQ(events.size(), 1u) << m.name;
+    EXPECT_EQ(events[0].key, m.name);
+    EXPECT_EQ(events[0].ctrl, m.ctrl) << m.name;
+    EXPECT_EQ(events[0].alt, m.alt) << m.name;
+  }
   SDL_Event t{};
   t.type = SDL_TEXTINPUT;
   SDL_strlcpy(t.text.text, "你好", sizeof t.text.text);
@@ -126,6 +154,18 @@ TEST_F(WindowTest, KeysAndTypedTextBecomeInputEvents) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, InputType::TextInput);
   EXPECT_EQ(events[0].text, "你好");
+
+  // An input method's composition arrives as a pre-edit with its caret.
+  SDL_Event ed{};
+  ed.type = SDL_TEXTEDITING;
+  SDL_strlcpy(ed.edit.text, "にほ", sizeof ed.edit.text);
+  ed.edit.start = 1;
+  window->HandleEvent(ed);
+  events = InputQueue::TakeAll();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, InputType::TextEditing);
+  EXPECT_EQ(events[0].text, "にほ");
+  EXPECT_EQ(events[0].cursor, 1);
 }
 
 TEST_F(WindowTest, WindowStateDrivesLifecycle) {

@@ -243,3 +243,41 @@ TEST_F(ListViewTest, GridShowsOnlyVisibleRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, KeysPageThroughARecyclingListAndJumpToItsEnds) {
+  Init(500, true);
+  Frame();
+  auto shown = [&] {
+    auto v = list->ShownItemIndices();
+    return v.empty() ? std::pair{-1, -1} : std::pair{v.front(), v.back()};
+  };
+  auto press = [](const char* key) {
+    InputEvent e;
+    e.type = InputType::KeyDown;
+    e.key = key;
+    UiSystem::Instance().Dispatch({e});
+  };
+  EXPECT_EQ(shown().first, 0);
+  press("End");
+  Frame();
+  EXPECT_EQ(shown().second, 499);
+  EXPECT_NEAR(list->ScrollOffset(), list->ContentHeight() - viewport->Size().y, 1);
+  float atEnd = list->ScrollOffset();
+  press("PageUp");
+  Frame();
+  // About a page of the 1000-unit viewport less a tenth (items measured on the way shift it).
+  EXPECT_NEAR(list->ScrollOffset(), atEnd - 900, 200);
+  EXPECT_LT(shown().second, 499);
+  press("Home");
+  Frame();
+  EXPECT_EQ(shown().first, 0);
+  EXPECT_NEAR(list->ScrollOffset(), 0, 1);
+  press("PageDown");
+  Frame();
+  EXPECT_NEAR(list->ScrollOffset(), 900, 200);
+  EXPECT_GT(shown().first, 0);
+}
+
+}  // namespace
