@@ -76,6 +76,12 @@ const std::vector<StatementDef>& Statements() {
   static const std::vector<StatementDef> kAll = {
       {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
                     " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1 FOR UPDATE"},
+      {"find_user_read", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                         " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1"},
+      {"find_uid_read", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                        " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1"},
+      {"touch_login", "UPDATE users SET last_login = $1 WHERE id = $2 AND last_login < $1"},
+      {"ping", "SELECT version FROM schema_migrations LIMIT 1"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
@@ -150,27 +156,40 @@ struct Param {
   std::string text;
 };
 
+// The primitive operations on one connection. In a read transaction the user row is read
+// without its lock and every write throws NeedsWriter (the work then runs again as a write).
 class PgTxn final : public Txn {
  public:
   explicit PgTxn(PGconn* conn) : conn_(conn) {}
 
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  bool read_only() const override { return read_only_; }
+  void Ping() override { Run("ping", {}); }
+
   std::optional<UserRecord> FindUser(std::string_view device_id) override {
-    return ReadUser(Run("find_user", {device_id}));
+    return ReadUser(Run(read_only_ ? "find_user_read" : "find_user", {device_id}));
   }
   std::optional<UserRecord> FindUserByUid(std::string_view uid) override {
-    return ReadUser(Run("find_uid", {uid}));
+    return ReadUser(Run(read_only_ ? "find_uid_read" : "find_uid", {uid}));
+  }
+  void TouchLogin(int64_t user_id, int64_t at) override {
+    Writes();
+    Run("touch_login", {at, user_id});
   }
   int64_t InsertUser(const UserRecord& u) override {
+    Writes();
     Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
                                    u.app_version, u.created, u.last_login, u.tz_minutes, u.tz_changed,
                                    u.secret_hash, u.secret_used ? 1 : 0, u.reward_day});
     return ToInt(r.get(), 0, 0);
   }
   void UpdateUser(const UserRecord& u) override {
+    Writes();
     Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
                         u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
+    Writes();
     Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
                                      e.update_type, e.report_id, e.local_day, e.created});
     return ToInt(r.get(), 0, 0);
@@ -198,18 +217,21 @@ class PgTxn final : public Txn {
     return Scalar(Run("gift_gems", {user_id, local_day}));
   }
   void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Writes();
     Run("set_gift_gems", {user_id, local_day, gems, at});
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return PQntuples(Run("has_claim", {user_id, local_day}).get()) > 0;
   }
   bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Writes();
     return Changed(Run("insert_claim", {user_id, local_day, gems, at}));
   }
   int64_t AdRewards(int64_t user_id, int64_t local_day) override {
     return Scalar(Run("ad_rewards", {user_id, local_day}));
   }
   void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) override {
+    Writes();
     Run("set_ad_rewards", {user_id, local_day, count, at});
   }
   bool HasReport(int64_t user_id, std::string_view report_id) override {
@@ -217,6 +239,7 @@ class PgTxn final : public Txn {
   }
   void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
                     int64_t at) override {
+    Writes();
     Run("insert_report", {user_id, report_id, ledger_id, at});
   }
   ChatUsage GetChatUsage(int64_t user_id) override {
@@ -229,24 +252,29 @@ class PgTxn final : public Txn {
     return u;
   }
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
+    Writes();
     Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
   int64_t InsertHold(const ChatHold& h) override {
+    Writes();
     Result r = Run("insert_hold", {h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created});
     return ToInt(r.get(), 0, 0);
   }
   std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    Writes();
     std::vector<ChatHold> taken = Holds(Run("take_hold", {hold_id, user_id}));
     if (taken.empty()) return std::nullopt;
     return taken.front();
   }
   std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    Writes();
     return Holds(Run("take_holds_before", {user_id, before}));
   }
   int64_t CountHolds(int64_t user_id, bool lite) override {
     return Scalar(Run("count_holds", {user_id, lite ? 1 : 0}));
   }
   AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Writes();
     Result r = Run("add_address_day", {address, utc_day, add.accounts, add.welcomed, add.ai_replies});
     AddressDay out;
     if (PQntuples(r.get()) > 0) {
@@ -258,9 +286,11 @@ class PgTxn final : public Txn {
   }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
+    Writes();
     return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
   }
   void InsertEvent(const AnalyticsEvent& e) override {
+    Writes();
     Run("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
                          e.properties_json, e.received});
   }
@@ -294,6 +324,7 @@ class PgTxn final : public Txn {
     return out;
   }
   ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    Writes();
     ErasedDevice out;
     if (user_id != 0) {
       for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
@@ -307,21 +338,27 @@ class PgTxn final : public Txn {
     return out;
   }
   void MarkErased(std::string_view id_hash, int64_t at) override {
+    Writes();
     RunSql("INSERT INTO erased_devices (id_hash, erased) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id_hash, at});
   }
   bool WasErased(std::string_view id_hash) override {
     return PQntuples(RunSql("SELECT 1 FROM erased_devices WHERE id_hash = $1", {id_hash}).get()) > 0;
   }
   int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    Writes();
     return Count(RunSql("DELETE FROM address_days WHERE utc_day < $1", {utc_day}));
   }
   int64_t PurgeEventsBefore(int64_t before) override {
+    Writes();
     int64_t purged = Count(RunSql("DELETE FROM events WHERE received < $1", {before}));
     RunSql("DELETE FROM event_batches WHERE received < $1", {before});
     return purged;
   }
 
  private:
+  void Writes() const {
+    if (read_only_) throw NeedsWriter();
+  }
   Result Run(const char* name, std::initializer_list<Param> params) {
     std::vector<const char*> values;
     values.reserve(params.size());
@@ -383,6 +420,7 @@ class PgTxn final : public Txn {
   static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }
 
   PGconn* conn_;
+  bool read_only_ = false;
 };
 
 PGconn* Connect(const std::string& conninfo) {
@@ -474,11 +512,17 @@ class PostgresStore final : public Store {
     for (PGconn* c : conns_) PQfinish(c);
   }
 
-  void Execute(Work work, Done done) override {
+  void Execute(Work work, Done done) override { Enqueue(std::move(work), std::move(done), false); }
+
+  // A read runs on the pool as a transaction of its own that locks no row and writes nothing,
+  // so its commit waits for no WAL flush; a work that turns out to write runs again as a write.
+  void Read(Work work, Done done) override { Enqueue(std::move(work), std::move(done), true); }
+
+  void Enqueue(Work work, Done done, bool read) {
     {
       std::lock_guard lock(mutex_);
       if (!closing_) {
-        queue_.push_back({std::move(work), std::move(done)});
+        queue_.push_back({std::move(work), std::move(done), read});
         cv_.notify_one();
         return;
       }
@@ -513,6 +557,7 @@ class PostgresStore final : public Store {
   struct Item {
     Work work;
     Done done;
+    bool read = false;
   };
 
   void WorkerLoop(PGconn* conn) {
@@ -527,16 +572,20 @@ class PostgresStore final : public Store {
         queue_.pop_front();
       }
       busy_.fetch_add(1);
-      std::exception_ptr error = RunOne(conn, txn, item.work);
+      std::exception_ptr error = RunOne(conn, txn, item.work, item.read);
       busy_.fetch_sub(1);
       item.done(error);
     }
   }
 
-  std::exception_ptr RunOne(PGconn* conn, PgTxn& txn, const Work& work) {
+  std::exception_ptr RunOne(PGconn* conn, PgTxn& txn, const Work& work, bool read) {
     if (!ready_) {
       return std::make_exception_ptr(StoreError(fmt::format(
           "postgresql: schema is at version {}, not {}", version_, LatestSchemaVersion())));
+    }
+    if (read) {
+      std::optional<std::exception_ptr> outcome = RunRead(conn, txn, work);
+      if (outcome) return *outcome;
     }
     constexpr int kAttempts = 8;
     bool reconnected = false;
@@ -569,6 +618,29 @@ class PostgresStore final : public Store {
         return std::current_exception();
       }
     }
+  }
+
+  // Runs `work` as a read; nothing when it needs the writer (it then runs as a write).
+  std::optional<std::exception_ptr> RunRead(PGconn* conn, PgTxn& txn, const Work& work) {
+    txn.SetReadOnly(true);
+    std::optional<std::exception_ptr> outcome;
+    try {
+      EnsureConnected(conn);
+      Exec(conn, "BEGIN");
+      try {
+        work(txn);
+        Exec(conn, "COMMIT");
+        outcome = nullptr;
+      } catch (const NeedsWriter&) {
+        PQclear(PQexec(conn, "ROLLBACK"));
+      }
+    } catch (...) {
+      if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
+      // A dropped connection is retried by the write path, which reconnects once.
+      if (PQstatus(conn) != CONNECTION_BAD) outcome = std::current_exception();
+    }
+    txn.SetReadOnly(false);
+    return outcome;
   }
 
   // Re-opens a broken connection (server restart, network cut) and prepares it again.

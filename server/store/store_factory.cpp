@@ -15,10 +15,13 @@
 
 namespace server {
 
-void Store::ExecuteSync(const Work& work) {
+namespace {
+
+template <typename Submit>
+void WaitFor(Submit submit) {
   std::promise<void> done;
   auto future = done.get_future();
-  Execute(work, [&done](std::exception_ptr error) {
+  submit([&done](std::exception_ptr error) {
     if (error) {
       done.set_exception(error);
     } else {
@@ -26,6 +29,16 @@ void Store::ExecuteSync(const Work& work) {
     }
   });
   future.get();
+}
+
+}  // namespace
+
+void Store::ExecuteSync(const Work& work) {
+  WaitFor([&](Done done) { Execute(work, std::move(done)); });
+}
+
+void Store::ReadSync(const Work& work) {
+  WaitFor([&](Done done) { Read(work, std::move(done)); });
 }
 
 namespace {
