@@ -533,6 +533,15 @@ struct TxnControl {
   Stmt begin, commit, rollback, savepoint, release, rollback_to;
 };
 
+// Process-wide SQLite settings, applied before the library first initialises: no memory
+// statistics (they take a global mutex on every allocation, which the writer and the read
+// connections would share). Too late when another part of the process used SQLite first; then
+// the defaults stay, which only costs speed.
+void ConfigureSqliteOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 sqlite3* OpenConnection(const std::string& path, const char* vfs) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -612,6 +621,7 @@ class SqliteStore final : public Store {
     }
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    ConfigureSqliteOnce();
     // The writer's WAL syncs are deferred to the sync thread; the checkpointer's are real.
     db_ = OpenConnection(path_, DeferredSyncWalVfs());
     try {
