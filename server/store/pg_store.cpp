@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -156,11 +158,27 @@ struct Param {
   std::string text;
 };
 
-// The primitive operations on one connection. In a read transaction the user row is read
-// without its lock and every write throws NeedsWriter (the work then runs again as a write).
+// The primitive operations on one connection. Statements whose result the work does not need
+// (BEGIN, an update, an upsert of a counter) are held back and sent in one pipeline with the
+// next statement that returns something, or with COMMIT, so a gem change costs three round
+// trips instead of five; a held-back statement's error is reported there (the work rolls back
+// all the same). A read runs its statements on their own, without a transaction: the user row
+// is read without its lock and every write throws NeedsWriter (the work then runs as a write).
 class PgTxn final : public Txn {
  public:
   explicit PgTxn(PGconn* conn) : conn_(conn) {}
+
+  // Transaction framing for the store: BEGIN goes out with the first statement.
+  void Begin() {
+    pending_.clear();
+    pending_.push_back({nullptr, "BEGIN", {}});
+  }
+  void Commit() {
+    pending_.push_back({nullptr, "COMMIT", {}});
+    Flush();
+  }
+  // After a failure: nothing held back is sent.
+  void Discard() { pending_.clear(); }
 
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
   bool read_only() const override { return read_only_; }
@@ -174,7 +192,7 @@ class PgTxn final : public Txn {
   }
   void TouchLogin(int64_t user_id, int64_t at) override {
     Writes();
-    Run("touch_login", {at, user_id});
+    Defer("touch_login", {at, user_id});
   }
   int64_t InsertUser(const UserRecord& u) override {
     Writes();
@@ -185,7 +203,7 @@ class PgTxn final : public Txn {
   }
   void UpdateUser(const UserRecord& u) override {
     Writes();
-    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+    Defer("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
                         u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
@@ -218,7 +236,7 @@ class PgTxn final : public Txn {
   }
   void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
     Writes();
-    Run("set_gift_gems", {user_id, local_day, gems, at});
+    Defer("set_gift_gems", {user_id, local_day, gems, at});
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return PQntuples(Run("has_claim", {user_id, local_day}).get()) > 0;
@@ -232,7 +250,7 @@ class PgTxn final : public Txn {
   }
   void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) override {
     Writes();
-    Run("set_ad_rewards", {user_id, local_day, count, at});
+    Defer("set_ad_rewards", {user_id, local_day, count, at});
   }
   bool HasReport(int64_t user_id, std::string_view report_id) override {
     return PQntuples(Run("has_report", {user_id, report_id}).get()) > 0;
@@ -240,7 +258,7 @@ class PgTxn final : public Txn {
   void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
                     int64_t at) override {
     Writes();
-    Run("insert_report", {user_id, report_id, ledger_id, at});
+    Defer("insert_report", {user_id, report_id, ledger_id, at});
   }
   ChatUsage GetChatUsage(int64_t user_id) override {
     Result r = Run("chat_usage", {user_id});
@@ -253,7 +271,7 @@ class PgTxn final : public Txn {
   }
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
     Writes();
-    Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
+    Defer("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
   int64_t InsertHold(const ChatHold& h) override {
     Writes();
@@ -291,7 +309,7 @@ class PgTxn final : public Txn {
   }
   void InsertEvent(const AnalyticsEvent& e) override {
     Writes();
-    Run("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
+    Defer("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
                          e.properties_json, e.received});
   }
   std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) override {
@@ -356,20 +374,86 @@ class PgTxn final : public Txn {
   }
 
  private:
+  // A statement waiting to be sent: a prepared one by name, or plain SQL without parameters.
+  struct Pending {
+    const char* name;
+    const char* sql;
+    std::vector<std::string> params;
+  };
+
   void Writes() const {
     if (read_only_) throw NeedsWriter();
   }
-  Result Run(const char* name, std::initializer_list<Param> params) {
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const Param& p : params) values.push_back(p.text.c_str());
-    return Check(conn_,
-                 PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr,
-                                nullptr, 0),
-                 name);
+  void Defer(const char* name, std::initializer_list<Param> params) {
+    Pending p{name, nullptr, {}};
+    p.params.reserve(params.size());
+    for (const Param& v : params) p.params.push_back(v.text);
+    pending_.push_back(std::move(p));
   }
+  Result Run(const char* name, std::initializer_list<Param> params) {
+    Defer(name, params);
+    return Flush();
+  }
+  // Sends every held-back statement (one pipeline when there are several) and returns the
+  // result of the last; throws the first failure.
+  Result Flush() {
+    std::vector<Pending> batch;
+    batch.swap(pending_);
+    if (batch.empty()) return nullptr;
+    if (batch.size() == 1) return Send(batch.front(), false) ? Take(batch.front()) : Fail(batch.front());
+    if (PQenterPipelineMode(conn_) != 1) throw PgError("postgresql: cannot enter pipeline mode", "");
+    size_t sent = 0;
+    while (sent < batch.size() && Send(batch[sent], true)) ++sent;
+    PQpipelineSync(conn_);
+    Result last;
+    std::optional<PgError> error;
+    for (size_t i = 0; i < sent; ++i) {
+      PGresult* raw = PQgetResult(conn_);
+      if (!raw) break;  // the connection is gone
+      try {
+        Result r = Check(conn_, raw, What(batch[i]));
+        if (i + 1 == batch.size()) last = std::move(r);
+      } catch (const PgError& e) {
+        if (!error && PQresultStatus(raw) != PGRES_PIPELINE_ABORTED) error = e;
+      }
+      while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);  // ends this statement's results
+    }
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      while (PGresult* r = PQgetResult(conn_)) {  // the sync point
+        bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+      }
+    }
+    PQexitPipelineMode(conn_);
+    if (error) throw *error;
+    if (sent < batch.size() || !last) {
+      throw PgError(fmt::format("postgresql: {} failed: {}", What(batch[sent < batch.size() ? sent : batch.size() - 1]),
+                                PQerrorMessage(conn_)),
+                    "");
+    }
+    return last;
+  }
+  bool Send(const Pending& p, bool pipelined) {
+    std::vector<const char*> values;
+    values.reserve(p.params.size());
+    for (const std::string& v : p.params) values.push_back(v.c_str());
+    const int n = static_cast<int>(values.size());
+    if (!pipelined) {
+      single_ = p.name ? PQexecPrepared(conn_, p.name, n, values.data(), nullptr, nullptr, 0)
+                       : PQexec(conn_, p.sql);
+      return true;
+    }
+    return (p.name ? PQsendQueryPrepared(conn_, p.name, n, values.data(), nullptr, nullptr, 0)
+                   : PQsendQueryParams(conn_, p.sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) == 1;
+  }
+  Result Take(const Pending& p) { return Check(conn_, std::exchange(single_, nullptr), What(p)); }
+  [[noreturn]] Result Fail(const Pending& p) { Check(conn_, nullptr, What(p)); throw PgError("unreachable", ""); }
+  static std::string_view What(const Pending& p) { return p.name ? p.name : p.sql; }
+
   // A statement run once (the admin tool's and the purge's, not worth preparing).
   Result RunSql(const std::string& sql, std::initializer_list<Param> params) {
+    Flush();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& p : params) values.push_back(p.text.c_str());
@@ -421,6 +505,8 @@ class PgTxn final : public Txn {
 
   PGconn* conn_;
   bool read_only_ = false;
+  std::vector<Pending> pending_;
+  PGresult* single_ = nullptr;
 };
 
 PGconn* Connect(const std::string& conninfo) {
@@ -514,8 +600,8 @@ class PostgresStore final : public Store {
 
   void Execute(Work work, Done done) override { Enqueue(std::move(work), std::move(done), false); }
 
-  // A read runs on the pool as a transaction of its own that locks no row and writes nothing,
-  // so its commit waits for no WAL flush; a work that turns out to write runs again as a write.
+  // A read runs on the pool as plain statements that lock no row and write nothing (so nothing
+  // waits for a WAL flush); a work that turns out to write runs again as a write.
   void Read(Work work, Done done) override { Enqueue(std::move(work), std::move(done), true); }
 
   void Enqueue(Work work, Done done, bool read) {
@@ -593,12 +679,13 @@ class PostgresStore final : public Store {
       bool commit_sent = false;
       try {
         EnsureConnected(conn);
-        Exec(conn, "BEGIN");
+        txn.Begin();
         work(txn);
         commit_sent = true;
-        Exec(conn, "COMMIT");
+        txn.Commit();
         return nullptr;
       } catch (const PgError& e) {
+        txn.Discard();
         // A pooled connection the database dropped (a restart, a cut network) is only noticed
         // when a statement fails. Before COMMIT was sent nothing of the work can have been
         // committed, so it runs once more on a fresh connection; a connection lost during
@@ -614,6 +701,7 @@ class PostgresStore final : public Store {
         if (!IsRetryable(e.sqlstate) || attempt == kAttempts) return std::current_exception();
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
       } catch (...) {
+        txn.Discard();
         if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
         return std::current_exception();
       }
@@ -623,19 +711,16 @@ class PostgresStore final : public Store {
   // Runs `work` as a read; nothing when it needs the writer (it then runs as a write).
   std::optional<std::exception_ptr> RunRead(PGconn* conn, PgTxn& txn, const Work& work) {
     txn.SetReadOnly(true);
+    txn.Discard();
     std::optional<std::exception_ptr> outcome;
     try {
       EnsureConnected(conn);
-      Exec(conn, "BEGIN");
       try {
         work(txn);
-        Exec(conn, "COMMIT");
         outcome = nullptr;
       } catch (const NeedsWriter&) {
-        PQclear(PQexec(conn, "ROLLBACK"));
       }
     } catch (...) {
-      if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
       // A dropped connection is retried by the write path, which reconnects once.
       if (PQstatus(conn) != CONNECTION_BAD) outcome = std::current_exception();
     }
