@@ -66,10 +66,12 @@ probe() {
   taskset -c "$wrk_cpus" wrk -t "$wrk_threads" -c 64 -d "$duration" -s "$here/gem_update.lua" "$1" >/dev/null 2>&1 &
   local loader=$!
   sleep 1
-  taskset -c "$probe_cpus" wrk -t 1 -c 1 -d 3s --latency "$1$2" >"$data/probe.out" 2>&1
+  taskset -c "$probe_cpus" wrk -t 1 -c 1 -d 3s --timeout 10s --latency "$1$2" >"$data/probe.out" 2>&1
   wait "$loader"
+  # "-" when no request of the probe was answered within its 3 s.
   awk 'function us(v) { if (v ~ /us$/) return v + 0; if (v ~ /ms$/) return v * 1000; return v * 1000000 }
-       $1 == "50%" {p50 = us($2)} $1 == "99%" {p99 = us($2)} END {printf "%d %d\n", p50, p99}' "$data/probe.out"
+       $1 == "50%" {p50 = us($2)} $1 == "99%" {p99 = us($2)}
+       END {if (p50 == "") print "- -"; else printf "%d %d\n", p50, p99}' "$data/probe.out"
 }
 median() { tr ' ' '\n' | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 

@@ -235,8 +235,6 @@ class Store {
 
   // Runs `work` and waits for it; rethrows its error. For the admin command line and tests.
   void ExecuteSync(const Work& work);
-  // The same through Read.
-  void ReadSync(const Work& work);
 };
 
 // Opens the store a URL names, running the schema migrations:

@@ -15,13 +15,10 @@
 
 namespace server {
 
-namespace {
-
-template <typename Submit>
-void WaitFor(Submit submit) {
+void Store::ExecuteSync(const Work& work) {
   std::promise<void> done;
   auto future = done.get_future();
-  submit([&done](std::exception_ptr error) {
+  Execute(work, [&done](std::exception_ptr error) {
     if (error) {
       done.set_exception(error);
     } else {
@@ -29,16 +26,6 @@ void WaitFor(Submit submit) {
     }
   });
   future.get();
-}
-
-}  // namespace
-
-void Store::ExecuteSync(const Work& work) {
-  WaitFor([&](Done done) { Execute(work, std::move(done)); });
-}
-
-void Store::ReadSync(const Work& work) {
-  WaitFor([&](Done done) { Read(work, std::move(done)); });
 }
 
 namespace {
