@@ -52,8 +52,17 @@ load() {  # load URL SCRIPT DURATION -> requests a second
 }
 median() { tr ' ' '\n' | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-load "$sqlite_url" login.lua 2s >/dev/null
-load "$pg_server_url" login.lua 2s >/dev/null
+# The accounts: every device the wrk scripts name logs in once on each side.
+devices() {
+  for t in $(seq 0 $((wrk_threads - 1))); do
+    for i in $(seq 0 $((BENCH_DEVICES_PER_THREAD - 1))); do echo "bench-$t-$i"; done
+  done
+}
+for url in "$sqlite_url" "$pg_server_url"; do
+  devices | xargs -P 8 -I{} curl -sf -o /dev/null -H 'Content-Type: application/json' \
+    -d '{"device_id":"{}","ta_id":"ta-{}","gem":0,"tz_offset":2,"app_id":"com.solvane.app","app_version":"1.3.1"}' \
+    "$url/api/v1/users/login"
+done
 echo "SQLite $sqlite_url, PostgreSQL $pg_server_url; wrk: $wrk_threads threads on cores $wrk_cpus, 64 connections, $((BENCH_DEVICES_PER_THREAD * wrk_threads)) devices, $duration, $rounds rounds"
 printf '%-6s %12s %12s %12s %12s\n' round login/s pg-login/s gem/s pg-gem/s
 l=() pl=() g=() pg=()

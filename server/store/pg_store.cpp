@@ -627,6 +627,11 @@ class PostgresStore final : public Store {
     }
   }
 
+  void SetAnswerer(Answerer answerer) override {
+    std::lock_guard lock(mutex_);
+    answerer_ = std::move(answerer);
+  }
+
   std::string Describe() const override { return describe_; }
   int SchemaVersion() const override { return version_; }
 
@@ -650,17 +655,23 @@ class PostgresStore final : public Store {
     PgTxn txn(conn);
     for (;;) {
       Item item;
+      Answerer answerer;
       {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;
         item = std::move(queue_.front());
         queue_.pop_front();
+        answerer = answerer_;
       }
       busy_.fetch_add(1);
       std::exception_ptr error = RunOne(conn, txn, item.work, item.read);
       busy_.fetch_sub(1);
-      item.done(error);
+      if (answerer) {
+        answerer([done = std::move(item.done), error] { done(error); });
+      } else {
+        item.done(error);
+      }
     }
   }
 
@@ -749,6 +760,7 @@ class PostgresStore final : public Store {
   std::deque<Item> queue_;
   bool closing_ = false;
   std::atomic<int> busy_{0};  // workers inside a transaction
+  Answerer answerer_;         // guarded by mutex_
   std::vector<std::thread> workers_;
 };
 

@@ -606,6 +606,8 @@ struct ReadConnection {
 // Group commit tuning: a batch of at least kBusyBatch works means the store is busy; then the
 // writer waits up to kGatherDelay for half as many works before committing again.
 constexpr size_t kBusyBatch = 8;
+// Answers handed to the network threads in one task.
+constexpr size_t kAnswerChunk = 16;
 constexpr auto kGatherDelay = std::chrono::microseconds(200);
 
 class SqliteStore final : public Store {
@@ -766,6 +768,11 @@ class SqliteStore final : public Store {
     if (checkpointer_.joinable()) checkpointer_.join();
   }
 
+  void SetAnswerer(Answerer answerer) override {
+    std::lock_guard lock(sync_mutex_);
+    answerer_ = std::move(answerer);
+  }
+
   std::string Describe() const override { return "sqlite " + path_; }
   int SchemaVersion() const override { return version_; }
 
@@ -851,6 +858,7 @@ class SqliteStore final : public Store {
   // answers their works, in commit order.
   void SyncLoop() {
     std::vector<Item> ready;
+    Answerer answerer;
     for (;;) {
       uint64_t batch = 0;
       {
@@ -859,6 +867,7 @@ class SqliteStore final : public Store {
         if (to_sync_.empty()) return;  // stopping and drained
         ready.swap(to_sync_);
         batch = to_sync_batch_;
+        answerer = answerer_;
       }
       if (before_sync_) before_sync_();
       std::exception_ptr sync_error;
@@ -868,7 +877,19 @@ class SqliteStore final : public Store {
         engine::Log::Error("sqlite {}: fsync of the WAL failed: {}", path_, std::strerror(errno));
       }
       unsynced_.Synced(batch);
-      for (Item& item : ready) item.done(item.error ? item.error : sync_error);
+      if (!answerer) {
+        for (Item& item : ready) item.done(item.error ? item.error : sync_error);
+        ready.clear();
+        continue;
+      }
+      // A few tasks for the whole fsync, so that every network thread takes a share.
+      for (size_t from = 0; from < ready.size(); from += kAnswerChunk) {
+        auto chunk = std::make_shared<std::vector<Item>>();
+        for (size_t i = from; i < std::min(ready.size(), from + kAnswerChunk); ++i) chunk->push_back(std::move(ready[i]));
+        answerer([chunk, sync_error] {
+          for (Item& item : *chunk) item.done(item.error ? item.error : sync_error);
+        });
+      }
       ready.clear();
     }
   }
@@ -1018,6 +1039,7 @@ class SqliteStore final : public Store {
   std::condition_variable sync_cv_;
   std::vector<Item> to_sync_;
   uint64_t to_sync_batch_ = 0;  // the newest batch in to_sync_
+  Answerer answerer_;           // guarded by sync_mutex_
   bool stop_sync_ = false;
   std::thread syncer_;
   std::mutex checkpoint_mutex_;

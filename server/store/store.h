@@ -208,6 +208,8 @@ class Store {
   using Work = std::function<void(Txn&)>;
   // Called once on a storage thread: nullptr after commit, the error after rollback.
   using Done = std::function<void(std::exception_ptr)>;
+  // Runs a task on another thread (a server's network threads).
+  using Answerer = std::function<void(std::function<void()>)>;
 
   virtual ~Store() = default;
 
@@ -226,6 +228,10 @@ class Store {
   virtual int SchemaVersion() const = 0;
   // A snapshot for the metrics; safe from any thread.
   virtual StoreGauges Gauges() { return {}; }
+  // Where `done` of a work the storage threads ran is called: by default on the storage
+  // thread; a server hands the answers to its network threads, so storage threads only store.
+  // SQLite hands over the works of one fsync in a few tasks, not one task each.
+  virtual void SetAnswerer(Answerer answerer) = 0;
 
   // Runs `work` in a read transaction: it sees every change whose commit is durable and never
   // waits for the writer, its queue or its fsync. It may run on the calling thread (then `done`
