@@ -153,9 +153,9 @@ void GemLedger::Finish(Outcome& out, const Callback<Outcome>& done, std::excepti
 AccountState GemLedger::StateOf(Txn& t, const UserRecord& u, int64_t now) const {
   AccountState s;
   s.user = u;
-  int64_t day = RewardDay(u, now);
-  s.could_claim_daily_reward = !t.HasDailyClaim(u.id, day);
-  s.ads_left = std::max<int64_t>(0, rules_.ads_per_day - t.AdRewards(u.id, day));
+  const Txn::DayAllowances day = t.AllowancesOf(u.id, RewardDay(u, now));
+  s.could_claim_daily_reward = !day.claimed;
+  s.ads_left = std::max<int64_t>(0, rules_.ads_per_day - day.ad_rewards);
   return s;
 }
 

@@ -84,6 +84,8 @@ const std::vector<StatementDef>& Statements() {
                         " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1"},
       {"touch_login", "UPDATE users SET last_login = $1 WHERE id = $2 AND last_login < $1"},
       {"ping", "SELECT version FROM schema_migrations LIMIT 1"},
+      {"allowances", "SELECT EXISTS (SELECT 1 FROM daily_claims WHERE user_id = $1 AND local_day = $2),"
+                     " COALESCE((SELECT count FROM ad_rewards WHERE user_id = $1 AND local_day = $2), 0)"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
@@ -237,6 +239,10 @@ class PgTxn final : public Txn {
   void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
     Writes();
     Defer("set_gift_gems", {user_id, local_day, gems, at});
+  }
+  DayAllowances AllowancesOf(int64_t user_id, int64_t local_day) override {
+    Result r = Run("allowances", {user_id, local_day});
+    return {ToText(r.get(), 0, 0) == "t", ToInt(r.get(), 0, 1)};
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return PQntuples(Run("has_claim", {user_id, local_day}).get()) > 0;

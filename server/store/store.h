@@ -132,6 +132,15 @@ class Txn {
   virtual std::vector<LedgerEntry> ReadLedger(int64_t user_id, int limit) = 0;
 
   virtual bool HasDailyClaim(int64_t user_id, int64_t local_day) = 0;
+  // Whether the daily reward of a local day was claimed, and the advert rewards of that day
+  // (PostgreSQL: one round trip for both).
+  struct DayAllowances {
+    bool claimed = false;
+    int64_t ad_rewards = 0;
+  };
+  virtual DayAllowances AllowancesOf(int64_t user_id, int64_t local_day) {
+    return {HasDailyClaim(user_id, local_day), AdRewards(user_id, local_day)};
+  }
   // False (and nothing written) when the day was already claimed.
   virtual bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) = 0;
   virtual int64_t AdRewards(int64_t user_id, int64_t local_day) = 0;
