@@ -10,9 +10,9 @@
 namespace server {
 
 void AddOpsRoutes(Router& router, ServiceContext& ctx, std::function<std::string()> render_metrics) {
-  // Healthy when the storage thread answers a round trip.
+  // Healthy when the database answers a read (on a read connection: not behind the writer).
   router.Add({"GET", std::string(protocol::kHealthPath), "healthz", 0, [&ctx](Request, Reply reply) {
-                ctx.store.Execute([](Txn&) {}, [reply, &ctx](std::exception_ptr error) {
+                ctx.store.Read([](Txn& t) { t.Ping(); }, [reply, &ctx](std::exception_ptr error) {
                   if (error) {
                     reply(api::JsonResponse(503, api::FlatObjectJson({{"status", "unavailable"}})));
                   } else {

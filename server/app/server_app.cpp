@@ -177,9 +177,9 @@ void ServerApp::Start() {
   auto http = std::make_unique<HttpServer>(s.router, o);
   s.ai_parts->AttachNetwork(http->context());
   http->Start();
-  // Replies are built and logged on the network threads, not on the storage thread.
+  // Replies are built and logged on the network threads, not on the storage threads.
   HttpServer* raw = http.get();
-  s.ledger.SetDispatcher([raw](std::function<void()> task) { raw->Post(std::move(task)); });
+  s.store->SetAnswerer([raw](std::function<void()> task) { raw->Post(std::move(task)); });
   s.http = std::move(http);
   s.readiness.Start();
   s.retention.Start();

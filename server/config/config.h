@@ -25,7 +25,7 @@ struct ServerConfig {
   std::string web_root;                    // the web app's folder served at "/"; empty = none
   std::string db;                          // empty = SQLite at DATA/solvane.db
   int threads = 2;                         // network threads
-  int db_pool = 4;                         // PostgreSQL connections
+  int db_pool = 16;                        // PostgreSQL connections
   int64_t sqlite_wal_limit = 64 << 20;     // bytes the SQLite WAL may hold before it restarts
   size_t body_limit = 64 * 1024;           // JSON request bodies
   size_t events_body_limit = 1024 * 1024;  // analytics batches

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -108,6 +109,26 @@ void GemLedger::Run(Work work, Callback<Outcome> done) {
       });
 }
 
+template <typename Outcome, typename Work>
+void GemLedger::RunRead(Work work, Callback<Outcome> done) {
+  auto out = std::make_shared<Outcome>();
+  const std::thread::id caller = std::this_thread::get_id();
+  store_.Read(
+      [out, work = std::move(work)](Txn& t) {
+        *out = Outcome{};  // a work handed on to the writer starts again from nothing
+        work(t, *out);
+      },
+      [this, out, caller, done = std::move(done)](std::exception_ptr error) mutable {
+        // A read answered on the calling thread finishes there; one the writer ran is handed on
+        // like any write.
+        if (dispatch_ && std::this_thread::get_id() != caller) {
+          dispatch_([out, done = std::move(done), error] { Finish(*out, done, error); });
+        } else {
+          Finish(*out, done, error);
+        }
+      });
+}
+
 template <typename Outcome>
 void GemLedger::Finish(Outcome& out, const Callback<Outcome>& done, std::exception_ptr error) {
   if (!error) {
@@ -132,9 +153,9 @@ void GemLedger::Finish(Outcome& out, const Callback<Outcome>& done, std::excepti
 AccountState GemLedger::StateOf(Txn& t, const UserRecord& u, int64_t now) const {
   AccountState s;
   s.user = u;
-  int64_t day = RewardDay(u, now);
-  s.could_claim_daily_reward = !t.HasDailyClaim(u.id, day);
-  s.ads_left = std::max<int64_t>(0, rules_.ads_per_day - t.AdRewards(u.id, day));
+  const Txn::DayAllowances day = t.AllowancesOf(u.id, RewardDay(u, now));
+  s.could_claim_daily_reward = !day.claimed;
+  s.ads_left = std::max<int64_t>(0, rules_.ads_per_day - day.ad_rewards);
   return s;
 }
 
@@ -205,17 +226,45 @@ void GemLedger::Login(LoginInput in, Callback<LoginOutcome> done) {
       out.created = true;
       out.welcomed = welcome;
     } else {
+      // A returning device that reports what is stored is a read: its login time is recorded
+      // after the reply (below), at most once a kLoginTouchSeconds.
+      const UserRecord stored = *u;
       if (!in.ta_id.empty()) u->ta_id = in.ta_id;
       u->tz_offset = in.tz_offset;
       FollowReportedOffset(*u, reported, now);
       if (!in.app_id.empty()) u->app_id = in.app_id;
       if (!in.app_version.empty()) u->app_version = in.app_version;
-      u->last_login = now;
-      t.UpdateUser(*u);
+      const bool changed = u->ta_id != stored.ta_id || u->tz_offset != stored.tz_offset ||
+                           u->tz_minutes != stored.tz_minutes || u->tz_changed != stored.tz_changed ||
+                           u->app_id != stored.app_id || u->app_version != stored.app_version;
+      if (changed) {
+        u->last_login = now;
+        t.UpdateUser(*u);
+      } else if (now - u->last_login >= kLoginTouchSeconds) {
+        if (t.read_only()) {
+          out.touch_login_at = now;
+        } else {
+          t.TouchLogin(u->id, now);
+        }
+        u->last_login = now;
+      }
     }
     out.account = StateOf(t, *u, now);
   };
   auto counted = [this, done = std::move(done)](LoginOutcome out) {
+    if (out.ok() && out.touch_login_at != 0) {
+      // Not waited for: the login time is not progress, and a later login records it again.
+      const int64_t user_id = out.account.user.id, at = out.touch_login_at;
+      store_.Execute([user_id, at](Txn& t) { t.TouchLogin(user_id, at); },
+                     [](std::exception_ptr error) {
+                       if (!error) return;
+                       try {
+                         std::rethrow_exception(error);
+                       } catch (const std::exception& e) {
+                         engine::Log::Warning("storage: recording a login time failed: {}", e.what());
+                       }
+                     });
+    }
     if (out.ok() && out.created) {
       Count(out.account.user.gem);
       accounts_created_.fetch_add(1, std::memory_order_relaxed);
@@ -224,7 +273,7 @@ void GemLedger::Login(LoginInput in, Callback<LoginOutcome> done) {
     if (out.code == 429) accounts_refused_.fetch_add(1, std::memory_order_relaxed);
     done(std::move(out));
   };
-  Run<LoginOutcome>(std::move(work), Callback<LoginOutcome>(std::move(counted)));
+  RunRead<LoginOutcome>(std::move(work), Callback<LoginOutcome>(std::move(counted)));
 }
 
 void GemLedger::ApplyChange(GemChangeInput in, Callback<GemChangeOutcome> done) {
@@ -450,7 +499,7 @@ void GemLedger::Show(std::string device_id, Callback<ShowOutcome> done) {
     out.account = StateOf(t, *u, clock_());
     out.chat = t.GetChatUsage(u->id);
   };
-  Run<ShowOutcome>(std::move(work), std::move(done));
+  RunRead<ShowOutcome>(std::move(work), std::move(done));
 }
 
 void GemLedger::ShowForCall(std::string device_id, std::optional<std::string> secret, Callback<ShowOutcome> done) {
@@ -460,7 +509,7 @@ void GemLedger::ShowForCall(std::string device_id, std::optional<std::string> se
     if (!SecretAccepted(*u, secret)) return RefuseSecret(out);
     out.account = StateOf(t, *u, clock_());
   };
-  Run<ShowOutcome>(std::move(work), std::move(done));
+  RunRead<ShowOutcome>(std::move(work), std::move(done));
 }
 
 void GemLedger::ReadLedger(std::string device_id, int limit, Callback<LedgerOutcome> done) {
@@ -470,7 +519,7 @@ void GemLedger::ReadLedger(std::string device_id, int limit, Callback<LedgerOutc
     out.user = *u;
     out.entries = t.ReadLedger(u->id, limit);
   };
-  Run<LedgerOutcome>(std::move(work), std::move(done));
+  RunRead<LedgerOutcome>(std::move(work), std::move(done));
 }
 
 void GemLedger::RecordEvents(EventBatch batch, Callback<EventsOutcome> done) {
@@ -499,14 +548,14 @@ void GemLedger::ReadEvents(std::string device_id, int limit, Callback<EventsOutc
   auto work = [device_id = std::move(device_id), limit](Txn& t, EventsOutcome& out) {
     out.events = t.ReadEvents(device_id, limit);
   };
-  Run<EventsOutcome>(std::move(work), std::move(done));
+  RunRead<EventsOutcome>(std::move(work), std::move(done));
 }
 
 void GemLedger::FindAccounts(std::string prefix, int limit, Callback<FindOutcome> done) {
   auto work = [prefix = std::move(prefix), limit](Txn& t, FindOutcome& out) {
     out.users = t.FindUsersByPrefix(prefix, limit);
   };
-  Run<FindOutcome>(std::move(work), std::move(done));
+  RunRead<FindOutcome>(std::move(work), std::move(done));
 }
 
 void GemLedger::Erase(std::string device_id, Callback<EraseOutcome> done) {

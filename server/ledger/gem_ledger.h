@@ -1,7 +1,9 @@
 #pragma once
 // The gem ledger: the server is the authority on every device's balance. Each operation runs
 // as one storage transaction (the balance and its ledger entry commit together) and reports
-// its outcome through a callback, which runs on a storage thread after the commit is durable.
+// its outcome through a callback, which runs after the commit is durable. Reads (a returning
+// login that changes nothing, Show, the ledger and event listings) run on read connections and
+// never wait for the writer or its fsync.
 //
 // Rules: a new device starts from the welcome balance (the app's claim is ignored), within the
 // per-address daily caps; spending is applied and clamped at 0; the daily reward (5, or 10
@@ -42,6 +44,10 @@ struct EconomyRules {
   int64_t ai_replies_per_address = 3000;   // AI replies
   int64_t hold_lifetime_seconds = 900;     // an AI reply hold older than this is released
 };
+
+// A returning login that changes nothing else records its time when the stored one is at least
+// this old (the account's last_login is kept to this precision).
+inline constexpr int64_t kLoginTouchSeconds = 60;
 
 // How fast the offset local days are counted with may follow the reported one.
 inline constexpr int kOffsetStepMinutes = 60;
@@ -90,6 +96,7 @@ struct LoginOutcome : Status {
   bool created = false;
   bool welcomed = false;       // a new account given the welcome balance
   std::string install_secret;  // issued to a new account, once
+  int64_t touch_login_at = 0;  // a read login: the login time to record after the reply (0: none)
 };
 
 struct GemChangeInput {
@@ -233,6 +240,9 @@ class GemLedger {
  private:
   template <typename Outcome, typename Work>
   void Run(Work work, Callback<Outcome> done);
+  // The same as a read (Store::Read): off the writer's queue unless the work writes.
+  template <typename Outcome, typename Work>
+  void RunRead(Work work, Callback<Outcome> done);
   template <typename Outcome>
   static void Finish(Outcome& out, const Callback<Outcome>& done, std::exception_ptr error);
   AccountState StateOf(Txn& t, const UserRecord& u, int64_t now) const;

@@ -247,6 +247,41 @@ CREATE INDEX events_received ON events(received);
 CREATE INDEX event_batches_received ON event_batches(received);
 )sql";
 
+// Version 5: the SQLite ledger without AUTOINCREMENT, so a change no longer writes the counter
+// page as well. Every entry keeps its id; the counter's value becomes the floor of new ids
+// (id_floors, written only when entries are erased), so no id is ever used twice. PostgreSQL
+// keeps its sequence.
+constexpr std::string_view kV5Sqlite = R"sql(
+CREATE TABLE id_floors (
+  name TEXT PRIMARY KEY,
+  last_id INTEGER NOT NULL
+);
+INSERT INTO id_floors (name, last_id)
+  SELECT 'gem_ledger', max(coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = 'gem_ledger'), 0),
+                           coalesce((SELECT max(id) FROM gem_ledger), 0));
+CREATE TABLE gem_ledger_v5 (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  delta INTEGER NOT NULL,
+  requested INTEGER NOT NULL,
+  balance INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  update_type INTEGER NOT NULL DEFAULT 0,
+  local_day INTEGER NOT NULL,
+  created INTEGER NOT NULL,
+  report_id TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO gem_ledger_v5 (id, user_id, delta, requested, balance, reason, update_type, local_day, created, report_id)
+  SELECT id, user_id, delta, requested, balance, reason, update_type, local_day, created, report_id FROM gem_ledger;
+DROP TABLE gem_ledger;
+ALTER TABLE gem_ledger_v5 RENAME TO gem_ledger;
+CREATE INDEX gem_ledger_user ON gem_ledger(user_id, id);
+)sql";
+
+constexpr std::string_view kV5Postgres = R"sql(
+SELECT 1;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& Migrations() {
@@ -255,6 +290,7 @@ const std::vector<Migration>& Migrations() {
       {2, "report ids, daily gift totals, analytics events", kV2Sqlite, kV2Postgres},
       {3, "install secrets, minute offsets, AI reply holds, per-address days", kV3Sqlite, kV3Postgres},
       {4, "erased devices, analytics retention index", kV4Sqlite, kV4Postgres},
+      {5, "SQLite ledger ids without the AUTOINCREMENT counter", kV5Sqlite, kV5Postgres},
   };
   return kAll;
 }

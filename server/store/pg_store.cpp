@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -76,6 +78,14 @@ const std::vector<StatementDef>& Statements() {
   static const std::vector<StatementDef> kAll = {
       {"find_user", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
                     " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1 FOR UPDATE"},
+      {"find_user_read", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                         " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE device_id = $1"},
+      {"find_uid_read", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
+                        " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1"},
+      {"touch_login", "UPDATE users SET last_login = $1 WHERE id = $2 AND last_login < $1"},
+      {"ping", "SELECT version FROM schema_migrations LIMIT 1"},
+      {"allowances", "SELECT EXISTS (SELECT 1 FROM daily_claims WHERE user_id = $1 AND local_day = $2),"
+                     " COALESCE((SELECT count FROM ad_rewards WHERE user_id = $1 AND local_day = $2), 0)"},
       {"find_uid", "SELECT id, uid, device_id, ta_id, gem, tz_offset, app_id, app_version, created,"
                    " last_login, tz_minutes, tz_changed, secret_hash, secret_used, reward_day FROM users WHERE uid = $1 FOR UPDATE"},
       {"insert_user", "INSERT INTO users (uid, device_id, ta_id, gem, tz_offset, app_id, app_version,"
@@ -150,27 +160,56 @@ struct Param {
   std::string text;
 };
 
+// The primitive operations on one connection. Statements whose result the work does not need
+// (BEGIN, an update, an upsert of a counter) are held back and sent in one pipeline with the
+// next statement that returns something, or with COMMIT, so a gem change costs three round
+// trips instead of five; a held-back statement's error is reported there (the work rolls back
+// all the same). A read runs its statements on their own, without a transaction: the user row
+// is read without its lock and every write throws NeedsWriter (the work then runs as a write).
 class PgTxn final : public Txn {
  public:
   explicit PgTxn(PGconn* conn) : conn_(conn) {}
 
+  // Transaction framing for the store: BEGIN goes out with the first statement.
+  void Begin() {
+    pending_.clear();
+    pending_.push_back({nullptr, "BEGIN", {}});
+  }
+  void Commit() {
+    pending_.push_back({nullptr, "COMMIT", {}});
+    Flush();
+  }
+  // After a failure: nothing held back is sent.
+  void Discard() { pending_.clear(); }
+
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  bool read_only() const override { return read_only_; }
+  void Ping() override { Run("ping", {}); }
+
   std::optional<UserRecord> FindUser(std::string_view device_id) override {
-    return ReadUser(Run("find_user", {device_id}));
+    return ReadUser(Run(read_only_ ? "find_user_read" : "find_user", {device_id}));
   }
   std::optional<UserRecord> FindUserByUid(std::string_view uid) override {
-    return ReadUser(Run("find_uid", {uid}));
+    return ReadUser(Run(read_only_ ? "find_uid_read" : "find_uid", {uid}));
+  }
+  void TouchLogin(int64_t user_id, int64_t at) override {
+    Writes();
+    Defer("touch_login", {at, user_id});
   }
   int64_t InsertUser(const UserRecord& u) override {
+    Writes();
     Result r = Run("insert_user", {u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id,
                                    u.app_version, u.created, u.last_login, u.tz_minutes, u.tz_changed,
                                    u.secret_hash, u.secret_used ? 1 : 0, u.reward_day});
     return ToInt(r.get(), 0, 0);
   }
   void UpdateUser(const UserRecord& u) override {
-    Run("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
+    Writes();
+    Defer("update_user", {u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
                         u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id});
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
+    Writes();
     Result r = Run("append_ledger", {e.user_id, e.delta, e.requested, e.balance, e.reason,
                                      e.update_type, e.report_id, e.local_day, e.created});
     return ToInt(r.get(), 0, 0);
@@ -198,26 +237,34 @@ class PgTxn final : public Txn {
     return Scalar(Run("gift_gems", {user_id, local_day}));
   }
   void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
-    Run("set_gift_gems", {user_id, local_day, gems, at});
+    Writes();
+    Defer("set_gift_gems", {user_id, local_day, gems, at});
+  }
+  DayAllowances AllowancesOf(int64_t user_id, int64_t local_day) override {
+    Result r = Run("allowances", {user_id, local_day});
+    return {ToText(r.get(), 0, 0) == "t", ToInt(r.get(), 0, 1)};
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return PQntuples(Run("has_claim", {user_id, local_day}).get()) > 0;
   }
   bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Writes();
     return Changed(Run("insert_claim", {user_id, local_day, gems, at}));
   }
   int64_t AdRewards(int64_t user_id, int64_t local_day) override {
     return Scalar(Run("ad_rewards", {user_id, local_day}));
   }
   void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) override {
-    Run("set_ad_rewards", {user_id, local_day, count, at});
+    Writes();
+    Defer("set_ad_rewards", {user_id, local_day, count, at});
   }
   bool HasReport(int64_t user_id, std::string_view report_id) override {
     return PQntuples(Run("has_report", {user_id, report_id}).get()) > 0;
   }
   void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
                     int64_t at) override {
-    Run("insert_report", {user_id, report_id, ledger_id, at});
+    Writes();
+    Defer("insert_report", {user_id, report_id, ledger_id, at});
   }
   ChatUsage GetChatUsage(int64_t user_id) override {
     Result r = Run("chat_usage", {user_id});
@@ -229,24 +276,29 @@ class PgTxn final : public Txn {
     return u;
   }
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
-    Run("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
+    Writes();
+    Defer("set_chat_usage", {user_id, usage.pro_replies, usage.lite_replies, at});
   }
   int64_t InsertHold(const ChatHold& h) override {
+    Writes();
     Result r = Run("insert_hold", {h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created});
     return ToInt(r.get(), 0, 0);
   }
   std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    Writes();
     std::vector<ChatHold> taken = Holds(Run("take_hold", {hold_id, user_id}));
     if (taken.empty()) return std::nullopt;
     return taken.front();
   }
   std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    Writes();
     return Holds(Run("take_holds_before", {user_id, before}));
   }
   int64_t CountHolds(int64_t user_id, bool lite) override {
     return Scalar(Run("count_holds", {user_id, lite ? 1 : 0}));
   }
   AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Writes();
     Result r = Run("add_address_day", {address, utc_day, add.accounts, add.welcomed, add.ai_replies});
     AddressDay out;
     if (PQntuples(r.get()) > 0) {
@@ -258,10 +310,12 @@ class PgTxn final : public Txn {
   }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
+    Writes();
     return Changed(Run("insert_batch", {device_id, batch_id, count, at}));
   }
   void InsertEvent(const AnalyticsEvent& e) override {
-    Run("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
+    Writes();
+    Defer("insert_event", {e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
                          e.properties_json, e.received});
   }
   std::vector<AnalyticsEvent> ReadEvents(std::string_view device_id, int limit) override {
@@ -294,6 +348,7 @@ class PgTxn final : public Txn {
     return out;
   }
   ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    Writes();
     ErasedDevice out;
     if (user_id != 0) {
       for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
@@ -307,32 +362,104 @@ class PgTxn final : public Txn {
     return out;
   }
   void MarkErased(std::string_view id_hash, int64_t at) override {
+    Writes();
     RunSql("INSERT INTO erased_devices (id_hash, erased) VALUES ($1, $2) ON CONFLICT DO NOTHING", {id_hash, at});
   }
   bool WasErased(std::string_view id_hash) override {
     return PQntuples(RunSql("SELECT 1 FROM erased_devices WHERE id_hash = $1", {id_hash}).get()) > 0;
   }
   int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    Writes();
     return Count(RunSql("DELETE FROM address_days WHERE utc_day < $1", {utc_day}));
   }
   int64_t PurgeEventsBefore(int64_t before) override {
+    Writes();
     int64_t purged = Count(RunSql("DELETE FROM events WHERE received < $1", {before}));
     RunSql("DELETE FROM event_batches WHERE received < $1", {before});
     return purged;
   }
 
  private:
-  Result Run(const char* name, std::initializer_list<Param> params) {
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const Param& p : params) values.push_back(p.text.c_str());
-    return Check(conn_,
-                 PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr,
-                                nullptr, 0),
-                 name);
+  // A statement waiting to be sent: a prepared one by name, or plain SQL without parameters.
+  struct Pending {
+    const char* name;
+    const char* sql;
+    std::vector<std::string> params;
+  };
+
+  void Writes() const {
+    if (read_only_) throw NeedsWriter();
   }
+  void Defer(const char* name, std::initializer_list<Param> params) {
+    Pending p{name, nullptr, {}};
+    p.params.reserve(params.size());
+    for (const Param& v : params) p.params.push_back(v.text);
+    pending_.push_back(std::move(p));
+  }
+  Result Run(const char* name, std::initializer_list<Param> params) {
+    Defer(name, params);
+    return Flush();
+  }
+  // Sends every held-back statement (one pipeline when there are several) and returns the
+  // result of the last; throws the first failure.
+  Result Flush() {
+    std::vector<Pending> batch;
+    batch.swap(pending_);
+    if (batch.empty()) return nullptr;
+    if (batch.size() == 1) return Send(batch.front(), false) ? Take(batch.front()) : Fail(batch.front());
+    if (PQenterPipelineMode(conn_) != 1) throw PgError("postgresql: cannot enter pipeline mode", "");
+    size_t sent = 0;
+    while (sent < batch.size() && Send(batch[sent], true)) ++sent;
+    PQpipelineSync(conn_);
+    Result last;
+    std::optional<PgError> error;
+    for (size_t i = 0; i < sent; ++i) {
+      PGresult* raw = PQgetResult(conn_);
+      if (!raw) break;  // the connection is gone
+      try {
+        Result r = Check(conn_, raw, What(batch[i]));
+        if (i + 1 == batch.size()) last = std::move(r);
+      } catch (const PgError& e) {
+        if (!error && PQresultStatus(raw) != PGRES_PIPELINE_ABORTED) error = e;
+      }
+      while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);  // ends this statement's results
+    }
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      while (PGresult* r = PQgetResult(conn_)) {  // the sync point
+        bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+      }
+    }
+    PQexitPipelineMode(conn_);
+    if (error) throw *error;
+    if (sent < batch.size() || !last) {
+      throw PgError(fmt::format("postgresql: {} failed: {}", What(batch[sent < batch.size() ? sent : batch.size() - 1]),
+                                PQerrorMessage(conn_)),
+                    "");
+    }
+    return last;
+  }
+  bool Send(const Pending& p, bool pipelined) {
+    std::vector<const char*> values;
+    values.reserve(p.params.size());
+    for (const std::string& v : p.params) values.push_back(v.c_str());
+    const int n = static_cast<int>(values.size());
+    if (!pipelined) {
+      single_ = p.name ? PQexecPrepared(conn_, p.name, n, values.data(), nullptr, nullptr, 0)
+                       : PQexec(conn_, p.sql);
+      return true;
+    }
+    return (p.name ? PQsendQueryPrepared(conn_, p.name, n, values.data(), nullptr, nullptr, 0)
+                   : PQsendQueryParams(conn_, p.sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) == 1;
+  }
+  Result Take(const Pending& p) { return Check(conn_, std::exchange(single_, nullptr), What(p)); }
+  [[noreturn]] Result Fail(const Pending& p) { Check(conn_, nullptr, What(p)); throw PgError("unreachable", ""); }
+  static std::string_view What(const Pending& p) { return p.name ? p.name : p.sql; }
+
   // A statement run once (the admin tool's and the purge's, not worth preparing).
   Result RunSql(const std::string& sql, std::initializer_list<Param> params) {
+    Flush();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& p : params) values.push_back(p.text.c_str());
@@ -383,6 +510,9 @@ class PgTxn final : public Txn {
   static bool Changed(const Result& r) { return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) > 0; }
 
   PGconn* conn_;
+  bool read_only_ = false;
+  std::vector<Pending> pending_;
+  PGresult* single_ = nullptr;
 };
 
 PGconn* Connect(const std::string& conninfo) {
@@ -474,11 +604,17 @@ class PostgresStore final : public Store {
     for (PGconn* c : conns_) PQfinish(c);
   }
 
-  void Execute(Work work, Done done) override {
+  void Execute(Work work, Done done) override { Enqueue(std::move(work), std::move(done), false); }
+
+  // A read runs on the pool as plain statements that lock no row and write nothing (so nothing
+  // waits for a WAL flush); a work that turns out to write runs again as a write.
+  void Read(Work work, Done done) override { Enqueue(std::move(work), std::move(done), true); }
+
+  void Enqueue(Work work, Done done, bool read) {
     {
       std::lock_guard lock(mutex_);
       if (!closing_) {
-        queue_.push_back({std::move(work), std::move(done)});
+        queue_.push_back({std::move(work), std::move(done), read});
         cv_.notify_one();
         return;
       }
@@ -497,6 +633,11 @@ class PostgresStore final : public Store {
     }
   }
 
+  void SetAnswerer(Answerer answerer) override {
+    std::lock_guard lock(mutex_);
+    answerer_ = std::move(answerer);
+  }
+
   std::string Describe() const override { return describe_; }
   int SchemaVersion() const override { return version_; }
 
@@ -513,30 +654,41 @@ class PostgresStore final : public Store {
   struct Item {
     Work work;
     Done done;
+    bool read = false;
   };
 
   void WorkerLoop(PGconn* conn) {
     PgTxn txn(conn);
     for (;;) {
       Item item;
+      Answerer answerer;
       {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;
         item = std::move(queue_.front());
         queue_.pop_front();
+        answerer = answerer_;
       }
       busy_.fetch_add(1);
-      std::exception_ptr error = RunOne(conn, txn, item.work);
+      std::exception_ptr error = RunOne(conn, txn, item.work, item.read);
       busy_.fetch_sub(1);
-      item.done(error);
+      if (answerer) {
+        answerer([done = std::move(item.done), error] { done(error); });
+      } else {
+        item.done(error);
+      }
     }
   }
 
-  std::exception_ptr RunOne(PGconn* conn, PgTxn& txn, const Work& work) {
+  std::exception_ptr RunOne(PGconn* conn, PgTxn& txn, const Work& work, bool read) {
     if (!ready_) {
       return std::make_exception_ptr(StoreError(fmt::format(
           "postgresql: schema is at version {}, not {}", version_, LatestSchemaVersion())));
+    }
+    if (read) {
+      std::optional<std::exception_ptr> outcome = RunRead(conn, txn, work);
+      if (outcome) return *outcome;
     }
     constexpr int kAttempts = 8;
     bool reconnected = false;
@@ -544,12 +696,13 @@ class PostgresStore final : public Store {
       bool commit_sent = false;
       try {
         EnsureConnected(conn);
-        Exec(conn, "BEGIN");
+        txn.Begin();
         work(txn);
         commit_sent = true;
-        Exec(conn, "COMMIT");
+        txn.Commit();
         return nullptr;
       } catch (const PgError& e) {
+        txn.Discard();
         // A pooled connection the database dropped (a restart, a cut network) is only noticed
         // when a statement fails. Before COMMIT was sent nothing of the work can have been
         // committed, so it runs once more on a fresh connection; a connection lost during
@@ -565,10 +718,31 @@ class PostgresStore final : public Store {
         if (!IsRetryable(e.sqlstate) || attempt == kAttempts) return std::current_exception();
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
       } catch (...) {
+        txn.Discard();
         if (PQstatus(conn) != CONNECTION_BAD) PQclear(PQexec(conn, "ROLLBACK"));
         return std::current_exception();
       }
     }
+  }
+
+  // Runs `work` as a read; nothing when it needs the writer (it then runs as a write).
+  std::optional<std::exception_ptr> RunRead(PGconn* conn, PgTxn& txn, const Work& work) {
+    txn.SetReadOnly(true);
+    txn.Discard();
+    std::optional<std::exception_ptr> outcome;
+    try {
+      EnsureConnected(conn);
+      try {
+        work(txn);
+        outcome = nullptr;
+      } catch (const NeedsWriter&) {
+      }
+    } catch (...) {
+      // A dropped connection is retried by the write path, which reconnects once.
+      if (PQstatus(conn) != CONNECTION_BAD) outcome = std::current_exception();
+    }
+    txn.SetReadOnly(false);
+    return outcome;
   }
 
   // Re-opens a broken connection (server restart, network cut) and prepares it again.
@@ -592,6 +766,7 @@ class PostgresStore final : public Store {
   std::deque<Item> queue_;
   bool closing_ = false;
   std::atomic<int> busy_{0};  // workers inside a transaction
+  Answerer answerer_;         // guarded by mutex_
   std::vector<std::thread> workers_;
 };
 

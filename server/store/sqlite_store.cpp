@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -138,10 +140,16 @@ UserRecord ReadUser(const Stmt& s) {
   return u;
 }
 
+// The primitive operations on one connection. The writer's instance notes the accounts each
+// write touches (the store marks them until the commit is durable); a read connection's
+// instance refuses writes (NeedsWriter) and notes the accounts it read.
 class SqliteTxn final : public Txn {
  public:
-  explicit SqliteTxn(sqlite3* db)
+  SqliteTxn(sqlite3* db, bool read_only)
       : db_(db),
+        read_only_(read_only),
+        ping_(db, "SELECT version FROM schema_migrations LIMIT 1"),
+        touch_login_(db, "UPDATE users SET last_login = ? WHERE id = ? AND last_login < ?"),
         find_user_(db, fmt::format("SELECT {} FROM users WHERE device_id = ?", kUserColumns)),
         find_uid_(db, fmt::format("SELECT {} FROM users WHERE uid = ?", kUserColumns)),
         insert_user_(db,
@@ -152,9 +160,13 @@ class SqliteTxn final : public Txn {
                      "UPDATE users SET ta_id = ?, gem = ?, tz_offset = ?, app_id = ?, app_version = ?,"
                      " last_login = ?, tz_minutes = ?, tz_changed = ?, secret_hash = ?, secret_used = ?,"
                      " reward_day = ? WHERE id = ?"),
+        // Ledger ids grow and are never used twice: the next one follows the newest entry and
+        // the floor that erasing a device's ledger leaves (no AUTOINCREMENT counter page to write).
         append_ledger_(db,
-                       "INSERT INTO gem_ledger (user_id, delta, requested, balance, reason, update_type,"
-                       " report_id, local_day, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "INSERT INTO gem_ledger (id, user_id, delta, requested, balance, reason, update_type,"
+                       " report_id, local_day, created) VALUES (1 + max(coalesce((SELECT max(id) FROM gem_ledger), 0),"
+                       " coalesce((SELECT last_id FROM id_floors WHERE name = 'gem_ledger'), 0)),"
+                       " ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         read_ledger_(db, fmt::format("SELECT * FROM (SELECT {} FROM gem_ledger WHERE user_id = ?"
                                      " ORDER BY id DESC LIMIT ?) ORDER BY id",
                                      kLedgerColumns)),
@@ -206,6 +218,12 @@ class SqliteTxn final : public Txn {
                                      " ORDER BY id DESC LIMIT ?) ORDER BY id",
                                      kEventColumns)) {}
 
+  bool read_only() const override { return read_only_; }
+  void Ping() override { Exists(ping_.Bind()); }
+
+  // The accounts written since the last call (writer) or read (read connection).
+  std::vector<int64_t> TakeAccounts() { return std::exchange(accounts_, {}); }
+
   std::optional<UserRecord> FindUser(std::string_view device_id) override {
     return FindOne(find_user_, device_id);
   }
@@ -213,18 +231,27 @@ class SqliteTxn final : public Txn {
     return FindOne(find_uid_, uid);
   }
   int64_t InsertUser(const UserRecord& u) override {
+    Writes(0);
     insert_user_.Bind(u.uid, u.device_id, u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version,
                       u.created, u.last_login, u.tz_minutes, u.tz_changed, u.secret_hash,
                       u.secret_used ? 1 : 0, u.reward_day)
         .Run();
-    return sqlite3_last_insert_rowid(db_);
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    Writes(id);
+    return id;
+  }
+  void TouchLogin(int64_t user_id, int64_t at) override {
+    Writes(user_id);
+    touch_login_.Bind(at, user_id, at).Run();
   }
   void UpdateUser(const UserRecord& u) override {
+    Writes(u.id);
     update_user_.Bind(u.ta_id, u.gem, u.tz_offset, u.app_id, u.app_version, u.last_login, u.tz_minutes,
                       u.tz_changed, u.secret_hash, u.secret_used ? 1 : 0, u.reward_day, u.id)
         .Run();
   }
   int64_t AppendLedger(const LedgerEntry& e) override {
+    Writes(e.user_id);
     append_ledger_.Bind(e.user_id, e.delta, e.requested, e.balance, e.reason, e.update_type,
                         e.report_id, e.local_day, e.created)
         .Run();
@@ -253,12 +280,14 @@ class SqliteTxn final : public Txn {
     return ScalarInt(gift_gems_.Bind(user_id, local_day));
   }
   void SetGiftGems(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Writes(user_id);
     set_gift_gems_.Bind(user_id, local_day, gems, at).Run();
   }
   bool HasDailyClaim(int64_t user_id, int64_t local_day) override {
     return Exists(has_claim_.Bind(user_id, local_day));
   }
   bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) override {
+    Writes(user_id);
     insert_claim_.Bind(user_id, local_day, gems, at).Run();
     return sqlite3_changes(db_) > 0;
   }
@@ -266,6 +295,7 @@ class SqliteTxn final : public Txn {
     return ScalarInt(ad_rewards_.Bind(user_id, local_day));
   }
   void SetAdRewards(int64_t user_id, int64_t local_day, int64_t count, int64_t at) override {
+    Writes(user_id);
     set_ad_rewards_.Bind(user_id, local_day, count, at).Run();
   }
   bool HasReport(int64_t user_id, std::string_view report_id) override {
@@ -273,6 +303,7 @@ class SqliteTxn final : public Txn {
   }
   void InsertReport(int64_t user_id, std::string_view report_id, int64_t ledger_id,
                     int64_t at) override {
+    Writes(user_id);
     insert_report_.Bind(user_id, report_id, ledger_id, at).Run();
   }
   ChatUsage GetChatUsage(int64_t user_id) override {
@@ -286,24 +317,29 @@ class SqliteTxn final : public Txn {
     return u;
   }
   void SetChatUsage(int64_t user_id, const ChatUsage& usage, int64_t at) override {
+    Writes(user_id);
     set_chat_usage_.Bind(user_id, usage.pro_replies, usage.lite_replies, at).Run();
   }
   int64_t InsertHold(const ChatHold& h) override {
+    Writes(h.user_id);
     insert_hold_.Bind(h.user_id, h.lite ? 1 : 0, h.cost, h.address, h.created).Run();
     return sqlite3_last_insert_rowid(db_);
   }
   std::optional<ChatHold> TakeHold(int64_t user_id, int64_t hold_id) override {
+    Writes(user_id);
     std::vector<ChatHold> taken = Holds(take_hold_.Bind(hold_id, user_id));
     if (taken.empty()) return std::nullopt;
     return taken.front();
   }
   std::vector<ChatHold> TakeHoldsBefore(int64_t user_id, int64_t before) override {
+    Writes(user_id);
     return Holds(take_holds_before_.Bind(user_id, before));
   }
   int64_t CountHolds(int64_t user_id, bool lite) override {
     return ScalarInt(count_holds_.Bind(user_id, lite ? 1 : 0));
   }
   AddressDay AddToAddressDay(std::string_view address, int64_t utc_day, const AddressDay& add) override {
+    Writes(0);
     add_address_day_.Bind(address, utc_day, add.accounts, add.welcomed, add.ai_replies);
     AddressDay out;
     if (add_address_day_.Step()) {
@@ -316,10 +352,12 @@ class SqliteTxn final : public Txn {
   }
   bool InsertEventBatch(std::string_view device_id, std::string_view batch_id, int64_t count,
                         int64_t at) override {
+    Writes(0);
     insert_batch_.Bind(device_id, batch_id, count, at).Run();
     return sqlite3_changes(db_) > 0;
   }
   void InsertEvent(const AnalyticsEvent& e) override {
+    Writes(0);
     insert_event_.Bind(e.device_id, e.distinct_id, e.batch_id, e.kind, e.name, e.time,
                        e.properties_json, e.received)
         .Run();
@@ -351,11 +389,17 @@ class SqliteTxn final : public Txn {
     s.Bind(prefix, limit);
     std::vector<UserRecord> out;
     while (s.Step()) out.push_back(ReadUser(s));
+    for (const UserRecord& u : out) Reads(u.id);
     return out;
   }
   ErasedDevice EraseDevice(int64_t user_id, std::string_view device_id) override {
+    Writes(user_id);
     ErasedDevice out;
     if (user_id != 0) {
+      // The ids of the entries removed stay used.
+      Stmt(db_, "INSERT INTO id_floors (name, last_id) VALUES ('gem_ledger', (SELECT coalesce(max(id), 0)"
+                " FROM gem_ledger)) ON CONFLICT (name) DO UPDATE SET last_id = max(last_id, excluded.last_id)")
+          .Run();
       for (const char* table : {"gem_reports", "daily_claims", "ad_rewards", "daily_gifts", "chat_usage", "chat_holds"}) {
         Stmt(db_, fmt::format("DELETE FROM {} WHERE user_id = ?", table)).Bind(user_id).Run();
       }
@@ -370,6 +414,7 @@ class SqliteTxn final : public Txn {
     return out;
   }
   void MarkErased(std::string_view id_hash, int64_t at) override {
+    Writes(0);
     Stmt(db_, "INSERT OR IGNORE INTO erased_devices (id_hash, erased) VALUES (?, ?)").Bind(id_hash, at).Run();
   }
   bool WasErased(std::string_view id_hash) override {
@@ -377,10 +422,12 @@ class SqliteTxn final : public Txn {
     return Exists(s.Bind(id_hash));
   }
   int64_t PurgeAddressDaysBefore(int64_t utc_day) override {
+    Writes(0);
     Stmt(db_, "DELETE FROM address_days WHERE utc_day < ?").Bind(utc_day).Run();
     return sqlite3_changes(db_);
   }
   int64_t PurgeEventsBefore(int64_t before) override {
+    Writes(0);
     Stmt(db_, "DELETE FROM events WHERE received < ?").Bind(before).Run();
     int64_t purged = sqlite3_changes(db_);
     Stmt(db_, "DELETE FROM event_batches WHERE received < ?").Bind(before).Run();
@@ -393,7 +440,17 @@ class SqliteTxn final : public Txn {
     std::optional<UserRecord> u;
     if (s.Step()) u = ReadUser(s);
     s.Reset();
+    if (u) Reads(u->id);
     return u;
+  }
+  // Before every write: a read transaction hands the work to the writer; the writer notes the
+  // account (0: none).
+  void Writes(int64_t user_id) {
+    if (read_only_) throw NeedsWriter();
+    if (user_id != 0) accounts_.push_back(user_id);
+  }
+  void Reads(int64_t user_id) {
+    if (read_only_) accounts_.push_back(user_id);
   }
   static std::vector<ChatHold> Holds(Stmt& s) {
     std::vector<ChatHold> out;
@@ -422,6 +479,9 @@ class SqliteTxn final : public Txn {
   }
 
   sqlite3* db_;
+  bool read_only_;
+  std::vector<int64_t> accounts_;
+  Stmt ping_, touch_login_;
   Stmt find_user_, find_uid_, insert_user_, update_user_, append_ledger_, read_ledger_, gift_gems_, set_gift_gems_,
       has_claim_, insert_claim_, ad_rewards_, set_ad_rewards_, has_report_, insert_report_,
       chat_usage_, set_chat_usage_, insert_hold_, take_hold_, take_holds_before_, count_holds_,
@@ -473,6 +533,15 @@ struct TxnControl {
   Stmt begin, commit, rollback, savepoint, release, rollback_to;
 };
 
+// Process-wide SQLite settings, applied before the library first initialises: no memory
+// statistics (they take a global mutex on every allocation, which the writer and the read
+// connections would share). Too late when another part of the process used SQLite first; then
+// the defaults stay, which only costs speed.
+void ConfigureSqliteOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 sqlite3* OpenConnection(const std::string& path, const char* vfs) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -485,9 +554,60 @@ sqlite3* OpenConnection(const std::string& path, const char* vfs) {
   return db;
 }
 
+// Accounts changed by commits whose fsync is still to come. A read connection sees a commit as
+// soon as its frames are in the WAL, before the sync thread made them durable; a read of one of
+// these accounts is handed to the writer instead, so no reply shows a change the disk may not
+// keep. The writer marks an account before its commit becomes visible; the sync thread clears
+// the marks of every batch it made durable.
+class UnsyncedAccounts {
+ public:
+  void Mark(const std::vector<int64_t>& ids, uint64_t batch) {
+    if (ids.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (int64_t id : ids) pending_[id] = batch;
+  }
+  // Every batch up to `batch` is durable.
+  void Synced(uint64_t batch) {
+    std::lock_guard lock(mutex_);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      it = it->second <= batch ? pending_.erase(it) : std::next(it);
+    }
+  }
+  bool AnyOf(const std::vector<int64_t>& ids) const {
+    if (ids.empty()) return false;
+    std::lock_guard lock(mutex_);
+    for (int64_t id : ids) {
+      if (pending_.count(id) != 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<int64_t, uint64_t> pending_;
+};
+
+// A read connection (query_only) with its statements; used by one caller at a time.
+struct ReadConnection {
+  sqlite3* db = nullptr;
+  std::unique_ptr<SqliteTxn> txn;
+  std::unique_ptr<Stmt> begin, commit;
+  ReadConnection() = default;
+  ReadConnection(const ReadConnection&) = delete;
+  ReadConnection& operator=(const ReadConnection&) = delete;
+  ~ReadConnection() {
+    txn.reset();  // statements are finalized before the connection closes
+    begin.reset();
+    commit.reset();
+    sqlite3_close_v2(db);
+  }
+};
+
 // Group commit tuning: a batch of at least kBusyBatch works means the store is busy; then the
 // writer waits up to kGatherDelay for half as many works before committing again.
 constexpr size_t kBusyBatch = 8;
+// Answers handed to the network threads in one task.
+constexpr size_t kAnswerChunk = 16;
 constexpr auto kGatherDelay = std::chrono::microseconds(200);
 
 class SqliteStore final : public Store {
@@ -496,12 +616,14 @@ class SqliteStore final : public Store {
       : path_(std::move(path)),
         max_batch_(std::max(1, options.max_batch)),
         wal_limit_(std::max<int64_t>(options.wal_limit, 64 * 1024)) {
+    before_sync_ = options.before_sync;
     std::error_code ec;
     if (!options.create && !std::filesystem::is_regular_file(path_, ec)) {
       throw StoreError(fmt::format("sqlite: no database at {} (check --data or --db)", path_));
     }
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    ConfigureSqliteOnce();
     // The writer's WAL syncs are deferred to the sync thread; the checkpointer's are real.
     db_ = OpenConnection(path_, DeferredSyncWalVfs());
     try {
@@ -516,7 +638,7 @@ class SqliteStore final : public Store {
       int target = options.migrate_to < 0 ? LatestSchemaVersion() : options.migrate_to;
       version_ = Migrate(db_, path_, target);
       control_ = std::make_unique<TxnControl>(db_);
-      if (version_ == LatestSchemaVersion()) txn_ = std::make_unique<SqliteTxn>(db_);
+      if (version_ == LatestSchemaVersion()) txn_ = std::make_unique<SqliteTxn>(db_, false);
       checkpoint_db_ = OpenConnection(path_, CoalescingWalVfs());
       Exec(checkpoint_db_, "PRAGMA synchronous=FULL");
       {
@@ -549,6 +671,7 @@ class SqliteStore final : public Store {
 
   ~SqliteStore() override {
     Close();
+    idle_reads_.clear();
     txn_.reset();  // statements are finalized before the connection closes
     control_.reset();
     sqlite3_close_v2(db_);
@@ -569,7 +692,62 @@ class SqliteStore final : public Store {
     done(std::make_exception_ptr(StoreError("store is closed")));
   }
 
+  // Reads run on the calling thread, each on a read connection of a small pool (one per caller
+  // reading at that moment, opened on first need).
+  void Read(Work work, Done done) override {
+    std::unique_ptr<ReadConnection> conn;
+    {
+      std::lock_guard lock(read_mutex_);
+      if (reads_closed_ || !txn_) {
+        // The writer reports the closed store or the schema it cannot use.
+        Execute(std::move(work), std::move(done));
+        return;
+      }
+      ++reads_running_;
+      if (!idle_reads_.empty()) {
+        conn = std::move(idle_reads_.back());
+        idle_reads_.pop_back();
+      }
+    }
+    std::exception_ptr error;
+    bool to_writer = false;
+    try {
+      if (!conn) conn = OpenReadConnection();
+      conn->txn->TakeAccounts();
+      conn->begin->Run();
+      try {
+        work(*conn->txn);
+      } catch (const NeedsWriter&) {
+        to_writer = true;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      conn->commit->Run();
+      // Checked after the read: a commit it saw marked its accounts before it became visible.
+      if (!to_writer && !error && unsynced_.AnyOf(conn->txn->TakeAccounts())) to_writer = true;
+    } catch (...) {
+      error = std::current_exception();
+      if (conn) sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    {
+      std::lock_guard lock(read_mutex_);
+      if (conn) idle_reads_.push_back(std::move(conn));
+      --reads_running_;
+    }
+    read_cv_.notify_all();
+    if (to_writer) {
+      Execute(std::move(work), std::move(done));
+      return;
+    }
+    done(error);
+  }
+
   void Close() override {
+    {
+      std::unique_lock lock(read_mutex_);
+      reads_closed_ = true;
+      read_cv_.wait(lock, [&] { return reads_running_ == 0; });
+    }
     {
       std::lock_guard lock(mutex_);
       closing_ = true;
@@ -588,6 +766,11 @@ class SqliteStore final : public Store {
       checkpoint_cv_.notify_all();
     }
     if (checkpointer_.joinable()) checkpointer_.join();
+  }
+
+  void SetAnswerer(Answerer answerer) override {
+    std::lock_guard lock(sync_mutex_);
+    answerer_ = std::move(answerer);
   }
 
   std::string Describe() const override { return "sqlite " + path_; }
@@ -614,6 +797,18 @@ class SqliteStore final : public Store {
     std::exception_ptr error;
   };
 
+  std::unique_ptr<ReadConnection> OpenReadConnection() {
+    auto conn = std::make_unique<ReadConnection>();
+    conn->db = OpenConnection(path_, nullptr);
+    sqlite3_busy_timeout(conn->db, 2000);
+    Exec(conn->db, "PRAGMA query_only=1");
+    Exec(conn->db, "PRAGMA cache_size=-16384");
+    conn->txn = std::make_unique<SqliteTxn>(conn->db, true);
+    conn->begin = std::make_unique<Stmt>(conn->db, "BEGIN");
+    conn->commit = std::make_unique<Stmt>(conn->db, "COMMIT");
+    return conn;
+  }
+
   void WriterLoop() {
     std::vector<Item> batch;
     size_t last_batch = 0;
@@ -639,7 +834,8 @@ class SqliteStore final : public Store {
         writer_in_batch_ = true;
       }
       writing_.store(true);
-      RunBatch(batch);
+      const uint64_t seq = ++batches_;
+      RunBatch(batch, seq);
       writing_.store(false);
       {
         std::lock_guard gate(gate_mutex_);
@@ -650,6 +846,7 @@ class SqliteStore final : public Store {
       {
         std::lock_guard lock(sync_mutex_);
         for (Item& item : batch) to_sync_.push_back(std::move(item));
+        to_sync_batch_ = seq;
         sync_cv_.notify_one();
       }
       batch.clear();
@@ -661,20 +858,38 @@ class SqliteStore final : public Store {
   // answers their works, in commit order.
   void SyncLoop() {
     std::vector<Item> ready;
+    Answerer answerer;
     for (;;) {
+      uint64_t batch = 0;
       {
         std::unique_lock lock(sync_mutex_);
         sync_cv_.wait(lock, [&] { return stop_sync_ || !to_sync_.empty(); });
         if (to_sync_.empty()) return;  // stopping and drained
         ready.swap(to_sync_);
+        batch = to_sync_batch_;
+        answerer = answerer_;
       }
+      if (before_sync_) before_sync_();
       std::exception_ptr sync_error;
       if (::fdatasync(wal_fd_) != 0) {
         sync_error = std::make_exception_ptr(StoreError(
             fmt::format("sqlite {}: fsync of the WAL failed: {}", path_, std::strerror(errno))));
         engine::Log::Error("sqlite {}: fsync of the WAL failed: {}", path_, std::strerror(errno));
       }
-      for (Item& item : ready) item.done(item.error ? item.error : sync_error);
+      unsynced_.Synced(batch);
+      if (!answerer) {
+        for (Item& item : ready) item.done(item.error ? item.error : sync_error);
+        ready.clear();
+        continue;
+      }
+      // A few tasks for the whole fsync, so that every network thread takes a share.
+      for (size_t from = 0; from < ready.size(); from += kAnswerChunk) {
+        auto chunk = std::make_shared<std::vector<Item>>();
+        for (size_t i = from; i < std::min(ready.size(), from + kAnswerChunk); ++i) chunk->push_back(std::move(ready[i]));
+        answerer([chunk, sync_error] {
+          for (Item& item : *chunk) item.done(item.error ? item.error : sync_error);
+        });
+      }
       ready.clear();
     }
   }
@@ -695,7 +910,7 @@ class SqliteStore final : public Store {
   }
 
   // One transaction, one durable commit for the whole batch; a savepoint per work.
-  void RunBatch(std::vector<Item>& batch) {
+  void RunBatch(std::vector<Item>& batch, uint64_t seq) {
     if (!txn_) {
       auto err = std::make_exception_ptr(StoreError(fmt::format(
           "sqlite {}: schema is at version {}, not {}", path_, version_, LatestSchemaVersion())));
@@ -724,11 +939,14 @@ class SqliteStore final : public Store {
         // The savepoint itself failed: the transaction is unusable; fail the whole batch.
         auto err = std::current_exception();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        txn_->TakeAccounts();
         for (Item& i : batch) i.error = i.error ? i.error : err;
         return;
       }
     }
     try {
+      // Marked before the commit makes the changes visible to read connections.
+      unsynced_.Mark(txn_->TakeAccounts(), seq);
       c.commit.Run();
     } catch (...) {
       auto err = std::current_exception();
@@ -809,9 +1027,19 @@ class SqliteStore final : public Store {
   std::atomic<bool> writing_{false};  // a batch is being run and committed
   std::thread writer_;
   int wal_fd_ = -1;
+  uint64_t batches_ = 0;  // batches run by the writer (the newest one's number)
+  UnsyncedAccounts unsynced_;
+  std::function<void()> before_sync_;
+  std::mutex read_mutex_;
+  std::condition_variable read_cv_;
+  std::vector<std::unique_ptr<ReadConnection>> idle_reads_;
+  int reads_running_ = 0;
+  bool reads_closed_ = false;
   std::mutex sync_mutex_;
   std::condition_variable sync_cv_;
   std::vector<Item> to_sync_;
+  uint64_t to_sync_batch_ = 0;  // the newest batch in to_sync_
+  Answerer answerer_;           // guarded by sync_mutex_
   bool stop_sync_ = false;
   std::thread syncer_;
   std::mutex checkpoint_mutex_;

@@ -1,9 +1,10 @@
 #pragma once
 // The server's storage, behind one interface with two engines (SQLite, PostgreSQL).
 //
-// All reads and writes happen inside Store::Execute: the work runs on a storage thread inside
-// one durable transaction and sees a `Txn` of primitive operations. The business rules live
-// above this layer (ledger/gem_ledger.h) and are written once for both engines.
+// Writes happen inside Store::Execute: the work runs on a storage thread inside one durable
+// transaction and sees a `Txn` of primitive operations. Reads may use Store::Read instead: a
+// read transaction on a read connection, off the writer's queue and its fsync. The business
+// rules live above this layer (ledger/gem_ledger.h) and are written once for both engines.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +22,13 @@ namespace server {
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Thrown by a write inside a read transaction (Store::Read); the store then runs the work again
+// as a write (Store::Execute). Works let it pass.
+class NeedsWriter : public std::exception {
+ public:
+  const char* what() const noexcept override { return "a read transaction needs the writer"; }
 };
 
 struct UserRecord {
@@ -103,6 +111,11 @@ class Txn {
  public:
   virtual ~Txn() = default;
 
+  // A read transaction (Store::Read): every write method throws NeedsWriter.
+  virtual bool read_only() const { return false; }
+  // A cheap read of the database (health checks).
+  virtual void Ping() = 0;
+
   // The user of a device; on engines with row locks the row stays locked until commit, so
   // every change of one user is serialised.
   virtual std::optional<UserRecord> FindUser(std::string_view device_id) = 0;
@@ -111,12 +124,23 @@ class Txn {
   virtual int64_t InsertUser(const UserRecord& u) = 0;
   // Writes every mutable column (everything but id, uid, device_id and created).
   virtual void UpdateUser(const UserRecord& u) = 0;
+  // Moves the user's last_login forward to `at` (never back); nothing else of the row.
+  virtual void TouchLogin(int64_t user_id, int64_t at) = 0;
 
   virtual int64_t AppendLedger(const LedgerEntry& e) = 0;
   // The newest `limit` entries of a user, oldest first.
   virtual std::vector<LedgerEntry> ReadLedger(int64_t user_id, int limit) = 0;
 
   virtual bool HasDailyClaim(int64_t user_id, int64_t local_day) = 0;
+  // Whether the daily reward of a local day was claimed, and the advert rewards of that day
+  // (PostgreSQL: one round trip for both).
+  struct DayAllowances {
+    bool claimed = false;
+    int64_t ad_rewards = 0;
+  };
+  virtual DayAllowances AllowancesOf(int64_t user_id, int64_t local_day) {
+    return {HasDailyClaim(user_id, local_day), AdRewards(user_id, local_day)};
+  }
   // False (and nothing written) when the day was already claimed.
   virtual bool InsertDailyClaim(int64_t user_id, int64_t local_day, int64_t gems, int64_t at) = 0;
   virtual int64_t AdRewards(int64_t user_id, int64_t local_day) = 0;
@@ -176,6 +200,8 @@ struct StoreOptions {
   int64_t wal_limit = 64 << 20;  // SQLite: bytes the WAL may hold before it is made to restart
   bool create = true;         // false: refuse a missing SQLite file or a PostgreSQL database
                               // without the schema, instead of making them (the admin tool)
+  // SQLite: runs on the sync thread before each fsync of the WAL (tests: a slow disk).
+  std::function<void()> before_sync = nullptr;
 };
 
 // What the metrics show of a store's threads and queue.
@@ -191,6 +217,8 @@ class Store {
   using Work = std::function<void(Txn&)>;
   // Called once on a storage thread: nullptr after commit, the error after rollback.
   using Done = std::function<void(std::exception_ptr)>;
+  // Runs a task on another thread (a server's network threads).
+  using Answerer = std::function<void(std::function<void()>)>;
 
   virtual ~Store() = default;
 
@@ -209,6 +237,16 @@ class Store {
   virtual int SchemaVersion() const = 0;
   // A snapshot for the metrics; safe from any thread.
   virtual StoreGauges Gauges() { return {}; }
+  // Where `done` of a work the storage threads ran is called: by default on the storage
+  // thread; a server hands the answers to its network threads, so storage threads only store.
+  // SQLite hands over the works of one fsync in a few tasks, not one task each.
+  virtual void SetAnswerer(Answerer answerer) = 0;
+
+  // Runs `work` in a read transaction: it sees every change whose commit is durable and never
+  // waits for the writer, its queue or its fsync. It may run on the calling thread (then `done`
+  // runs before Read returns). A work that writes (NeedsWriter), or that read an account a
+  // commit not yet durable changed, is run again as Execute runs it. The default is Execute.
+  virtual void Read(Work work, Done done) { Execute(std::move(work), std::move(done)); }
 
   // Runs `work` and waits for it; rethrows its error. For the admin command line and tests.
   void ExecuteSync(const Work& work);
