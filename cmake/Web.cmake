@@ -43,7 +43,7 @@ function(solvane_web_app target)
     -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=8 -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -sTOTAL_STACK=4194304 -sMODULARIZE=0
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
-    -sMINIFY_HTML=0 ${preload})
+    ${preload})
   # The text library's package file leaves out its own dependencies.
   target_link_libraries(${target} PRIVATE PNG::PNG ZLIB::ZLIB)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")

@@ -2,7 +2,8 @@
 # Builds the app for the browser: installs the toolchain (Debian's emscripten), fetches the
 # libraries' Debian source packages, builds them once into a cache reused by later runs,
 # builds the engine and the app with emcmake into build-web/ and writes the site folder
-# build-web/site/ (index.html, solvane.js, solvane.wasm, solvane.worker.js, solvane.data).
+# build-web/site/ (index.html, solvane.js, solvane.wasm, solvane.worker.js, solvane.data;
+# SOLVANE_WEB_BUILD names another build folder).
 #
 #   scripts/web.sh            everything (each phase skips what is already done)
 #   scripts/web.sh libs       stop after the libraries
@@ -16,7 +17,7 @@ ROOT=$PWD
 STOP_AFTER=${1:-site}
 WEB_CACHE=${SOLVANE_WEB_CACHE:-$HOME/.cache/solvane-web}
 WEB_JOBS=${WEB_JOBS:-6}
-BUILD_DIR=$ROOT/build-web
+BUILD_DIR=${SOLVANE_WEB_BUILD:-$ROOT/build-web}
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
