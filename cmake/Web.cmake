@@ -43,6 +43,9 @@ function(solvane_web_app target)
     -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=8 -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -sTOTAL_STACK=4194304 -sMODULARIZE=0
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+    # The window library's audio code calls runtime functions from its inline JavaScript
+    # (named in a file: their names start with a dollar sign).
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
     ${preload})
   # The text library's package file leaves out its own dependencies.
   target_link_libraries(${target} PRIVATE PNG::PNG ZLIB::ZLIB)

@@ -7,6 +7,7 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,17 @@ namespace {
 std::atomic<int64_t> gDownloadRateLimit{0};
 
 bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// Headers the browser sets itself and refuses from a page (it computes the length, say).
+bool IsBrowserHeader(std::string_view name) {
+  static constexpr std::string_view kOwn[] = {"content-length", "host", "connection", "accept-encoding",
+                                              "transfer-encoding", "keep-alive", "expect", "te"};
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view own : kOwn)
+    if (lower == own) return true;
+  return false;
+}
 
 // "HTTP/1.1 200 OK" as the native client reports it; the browser gives the reason only.
 std::string StatusLine(const emscripten_fetch_t* fetch) {
@@ -94,6 +106,7 @@ void HttpClient::Worker::Start(std::unique_ptr<Flight> flight) {
   }
   const HttpRequest& r = flight->request;
   for (const auto& [name, value] : r.headers) {
+    if (IsBrowserHeader(name)) continue;
     flight->headerStrings.push_back(name);
     flight->headerStrings.push_back(value);
   }
