@@ -60,10 +60,11 @@ fi
 export NODE_PATH=/usr/share/nodejs
 export EM_CACHE=$WEB_CACHE/emcache
 export EM_FROZEN_CACHE=0
-if [ ! -f "$EM_CACHE/.copied" ]; then
+emscripten_version=$(cat /usr/share/emscripten/emscripten-version.txt)
+if [ "$(cat "$EM_CACHE/.copied" 2>/dev/null)" != "$emscripten_version" ]; then
   rm -rf "$EM_CACHE"; mkdir -p "$WEB_CACHE"
   cp -a /usr/share/emscripten/cache "$EM_CACHE"
-  touch "$EM_CACHE/.copied"
+  echo "$emscripten_version" >"$EM_CACHE/.copied"
 fi
 export WEB_CACHE WEB_JOBS
 # shellcheck source=scripts/web/libs.sh
