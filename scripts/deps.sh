@@ -10,6 +10,8 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data libmp3lame-dev libboost-dev libssl-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl wrk curl systemd
+  python3-jsonschema graphviz
+  chromium iproute2
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -16,6 +16,8 @@
 #include "client/aichat/gpt_message_handler.h"
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_ui_ctl.h"
+#include "client/core/app_reset.h"
+#include "client/core/layout_components.h"
 #include "client/startup/register_aichat_windows.h"
 #include "client/characters/role_manager.h"
 #include "client/startup/register_characters_windows.h"
@@ -35,7 +37,6 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/component_registry.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/ui_system.h"
 #include "support/app_world.h"
@@ -65,14 +66,14 @@ BENCHMARK(BM_ParseStructuredReply);
 class ChatWorld {
  public:
   explicit ChatWorld(int entries) {
-    dir_ = fs::temp_directory_path() / ("solvane-aichat-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "package");
+    _dir = fs::temp_directory_path() / ("solvane-aichat-bench-" + std::to_string(::getpid()));
+    fs::remove_all(_dir);
+    fs::create_directories(_dir / "package");
     engine::Log::SetStderr(false);
-    world_.SetAppReset([] { SingletonRegistry::ResetAll(); });
-    world_.Open(1080, 1920);
-    engine::DataFolder::Set((dir_ / "data").string());
-    engine::Prefs::Open((dir_ / "data").string());
+    _world.SetAppReset(solvane::ResetAppState);
+    _world.Open(1080, 1920);
+    engine::DataFolder::Set((_dir / "data").string());
+    engine::Prefs::Open((_dir / "data").string());
     ResourceManager::SetResourcesRoot(std::string(SOLVANE_SOURCE_ROOT) + "/content/resources");
     auto& sm = engine::SceneManager::Instance();
     sm.Register("Boot", [](engine::Scene& s) {
@@ -86,17 +87,20 @@ class ChatWorld {
     UserDataManager::LocalData().CurrencyData.Gem = 0;  // nothing is requested
     UiRoot::Instance();
     UiManager::Instance();
-    engine::ComponentRegistry::Instance().Register<SafeTop>("SafeTop", std::function<void(SafeTop&, const engine::PropertyReader&)>{});
+    // The layout components the app registers at boot (the chat layout nests both safe-area
+    // strips; without them the window does not open at all).
+    RegisterCoreLayoutComponents();
+    RegisterSafeAreaComponents();
     RegisterCharactersWindows();
     RegisterEconomyWindows();
     RegisterAIChatWindows();
-    std::ofstream(dir_ / "package/RoleConfig.json") << "[]";
-    std::ofstream(dir_ / "package/GPTRoleConfig.json")
+    std::ofstream(_dir / "package/RoleConfig.json") << "[]";
+    std::ofstream(_dir / "package/GPTRoleConfig.json")
         << R"({"roles":[{"Id":2004,"Name":"Luna","Prompt":"You are Luna.","CardAvatar":"avatar_Luna","Speaker":"en-gb+f2"}],)"
            R"("format_prompt":"","IPChatPrompt":"","GPTRole":"","Unbounded":"","Format":""})";
-    std::ofstream(dir_ / "package/RoleVerticalDrawingConfig.json") << R"({"AllRoleVerticalDrawingList":[]})";
-    fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Luna.svg", dir_ / "package/avatar_Luna.svg");
-    LoadManager::Instance().UseFolder((dir_ / "package").string());
+    std::ofstream(_dir / "package/RoleVerticalDrawingConfig.json") << R"({"AllRoleVerticalDrawingList":[]})";
+    fs::copy_file(fs::path(SOLVANE_SOURCE_ROOT) / "content/package/pictures/cards/avatar_Luna.svg", _dir / "package/avatar_Luna.svg");
+    LoadManager::Instance().UseFolder((_dir / "package").string());
     Run(RoleManager::Instance().LoadAllRoleModelsAsync());
     Run(IntimacyManager::Instance().InitAsync());
     GPTMessageHandler seed("You are Luna.", "", "Luna", false);
@@ -107,12 +111,12 @@ class ChatWorld {
     seed.SaveChatHistory();
   }
   ~ChatWorld() {
-    world_.Close();
+    _world.Close();
     engine::Prefs::Close();
-    fs::remove_all(dir_);
+    fs::remove_all(_dir);
   }
   // One frame of the app (the shared app world), without drawing.
-  void Frame() { world_.Frame(); }
+  void Frame() { _world.Frame(); }
 
  private:
   void Run(engine::Task<void> t) {
@@ -124,8 +128,8 @@ class ChatWorld {
     engine::Spawn(wrap(std::move(t), &done));
     for (int i = 0; i < 1000 && !done; ++i) Frame();
   }
-  testing_support::AppWorld world_;
-  fs::path dir_;
+  testing_support::AppWorld _world;
+  fs::path _dir;
 };
 
 void BM_OpenChatOn500Entries(benchmark::State& state) {
@@ -134,6 +138,10 @@ void BM_OpenChatOn500Entries(benchmark::State& state) {
     AIChatUiCtl::Open("Luna");
     world.Frame();
     state.PauseTiming();
+    if (!UiManager::Instance().GetOpenedWindow<AIChatUiCtl>()) {
+      state.SkipWithError("the chat window did not open");
+      break;
+    }
     UiManager::Instance().CloseWindow(AIChatUiCtl::kUiName, true);
     world.Frame();
     state.ResumeTiming();
@@ -142,13 +150,17 @@ void BM_OpenChatOn500Entries(benchmark::State& state) {
 BENCHMARK(BM_OpenChatOn500Entries)->Unit(benchmark::kMillisecond);
 
 // One reply taken in on a 60-entry conversation (about what the token budget keeps): the
-// conversation stores it (to the preferences store's real file, durably), the screen parses
-// it and rebuilds its views.
+// conversation stores it (to the preferences store's real file, durably) and applies its
+// mood and latest line, the screen parses it and rebuilds its views.
 void BM_AroundOneReply(benchmark::State& state) {
   ChatWorld world(60);
   AIChatUiCtl::Open("Luna");
   world.Frame();
   AIChatUiCtl* chat = UiManager::Instance().GetOpenedWindow<AIChatUiCtl>();
+  if (!chat || !chat->Handler()) {
+    state.SkipWithError("the chat window did not open");
+    return;
+  }
   GPTMessageHandler& handler = *chat->Handler();
   const size_t base = handler.GptMessageHistory.size();
   int n = 0;
@@ -160,7 +172,11 @@ void BM_AroundOneReply(benchmark::State& state) {
     GptResponse response;
     response.Success = true;
     response.TokenUsage = 200;
-    response.Messages = {GptMessage(GptRole::Assistant, fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Curious\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
+    // A mood worth no points: the reply's intimacy step runs, but no level-up presentation
+    // takes the chat window away in the middle of the measurement.
+    response.Messages = {GptMessage(
+        GptRole::Assistant,
+        fmt::format("{{\"words\":\"Answer {}\",\"emotion\":\"Afraid\",\"options\":{{\"A\":\"A. yes\"}}}}", n++))};
     state.ResumeTiming();
     handler.HandleReply(response, "question");
     chat->GptMessageRefreshResponse({true});

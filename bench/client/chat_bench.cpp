@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 
 #include "client/characters/role_manager.h"
+#include "client/core/app_reset.h"
+#include "client/core/layout_components.h"
 #include "client/core/load_manager.h"
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
@@ -28,6 +30,7 @@
 #include "client/story/message_manager.h"
 #include "client/story/ui/chatting_ui_ctl.h"
 #include "client/startup/register_story_windows.h"
+#include "client/ui/safe_area.h"
 #include "client/ui/ui_manager.h"
 #include "client/ui/ui_root.h"
 #include "engine/core/log.h"
@@ -76,7 +79,7 @@ class ChatProcess {
     fs::create_directories(dir);
     engine::Log::SetStderr(false);
     engine::UiSystem::Instance().Reset();
-    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open(1080, 1920);
     auto& scenes = engine::SceneManager::Instance();
     scenes.Register("Boot", [](engine::Scene& s) {
@@ -110,6 +113,10 @@ class ChatProcess {
     RoleManager::Instance().Init();
     Run(EmojiManager::Instance().LoadEmojiConfigAsync());
     Run(MessageManager::Instance().LoadAllChaptersAsync("Mia0"));
+    // The layout components the app registers at boot: the chat layout nests the safe-area
+    // strips, and without them the window does not open at all.
+    RegisterCoreLayoutComponents();
+    RegisterSafeAreaComponents();
     RegisterStoryWindows();
     RegisterEconomyWindows();
     // Every character's story has been played to its end.
@@ -128,18 +135,27 @@ class ChatProcess {
   }
   // One frame of the app's loop (the shared app world) without drawing pixels.
   void Frame(double dt = 1.0 / 60) { world.Frame(dt); }
-  // Opens the chat and runs frames until it shows the end of its history; the frame count.
-  int OpenChat(const std::string& name) {
+  // Opens the chat and runs frames until it shows the end of its history; the frame count,
+  // or nullopt when it did not within kMaxOpenFrames (then the figure would measure nothing).
+  static constexpr int kMaxOpenFrames = 100;
+  std::optional<int> OpenChat(const std::string& name) {
     ChattingUiCtl::Open(name);
-    int frames = 0;
-    for (; frames < 100; ++frames) {
+    for (int frames = 1; frames <= kMaxOpenFrames; ++frames) {
       Frame();
-      ChattingUiCtl* chat = UiManager::Instance().GetOpenedWindow<ChattingUiCtl>();
-      if (chat && chat->HistoryCount() == kHistory && chat->List()->ShownItemCount() > 0) break;
+      if (ShowsTheEnd()) {
+        list.Clear();
+        engine::UiSystem::Instance().BuildDrawList(list);
+        return frames;
+      }
     }
-    list.Clear();
-    engine::UiSystem::Instance().BuildDrawList(list);
-    return frames + 1;
+    return std::nullopt;
+  }
+  // The chat is open with its whole history and the list shows its last line.
+  static bool ShowsTheEnd() {
+    ChattingUiCtl* chat = UiManager::Instance().GetOpenedWindow<ChattingUiCtl>();
+    if (!chat || chat->HistoryCount() != kHistory || !chat->List()) return false;
+    engine::ListView* view = chat->List();
+    return view->GetShownItemByIndex(kHistory - 1) != nullptr;
   }
   void CloseChat() {
     UiManager::Instance().CloseWindow("ChattingUi", true);
@@ -166,8 +182,13 @@ void BM_ChatOpenRunnerReady(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    frames = process.OpenChat("Mia0");
+    std::optional<int> shown = process.OpenChat("Mia0");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!shown) {
+      state.SkipWithError("the chat did not show the end of its history");
+      break;
+    }
+    frames = *shown;
     process.CloseChat();
   }
   state.counters["frames"] = frames;
@@ -179,8 +200,12 @@ void BM_ChatOpenColdRunner(benchmark::State& state) {
   int next = 1;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    process.OpenChat(fmt::format("Mia{}", next++));
+    std::optional<int> shown = process.OpenChat(fmt::format("Mia{}", next++));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!shown) {
+      state.SkipWithError("the chat did not show the end of its history");
+      break;
+    }
     process.CloseChat();
   }
 }
@@ -189,7 +214,10 @@ BENCHMARK(BM_ChatOpenColdRunner)->Unit(benchmark::kMillisecond)->UseManualTime()
 void BM_ChatScrollFrame(benchmark::State& state) {
   ChatProcess process;
   process.CreateRunner("Mia0");
-  process.OpenChat("Mia0");
+  if (!process.OpenChat("Mia0")) {
+    state.SkipWithError("the chat did not open");
+    return;
+  }
   engine::ListView* list = UiManager::Instance().GetOpenedWindow<ChattingUiCtl>()->List();
   engine::DrawList drawList;
   const float step = 37;  // canvas units a frame: a brisk drag

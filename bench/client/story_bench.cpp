@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "client/characters/role_manager.h"
+#include "client/core/app_reset.h"
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/singleton.h"
@@ -78,7 +79,7 @@ class Process {
     fs::remove_all(dir);
     fs::create_directories(dir);
     engine::Log::SetStderr(false);
-    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open();
     engine::DataFolder::Set(dir.string());
     engine::Prefs::Open(dir.string());

@@ -5,8 +5,13 @@
 #include <map>
 #include <utility>
 
+#include "client/aichat/ai_message_format.h"
+#include "client/aichat/ai_recent_chat_manager.h"
+#include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_request_manager.h"
+#include "client/aichat/intimacy_manager.h"
 #include "client/aichat/native_review.h"
+#include "client/characters/role_manager.h"
 #include "client/core/debug_util.h"
 #include "client/core/msg_event_center.h"
 #include "client/data/pref_keys.h"
@@ -16,7 +21,6 @@
 #include "client/services/user_info_manager.h"
 #include "engine/core/random.h"
 #include "engine/prefs/prefs.h"
-#include "client/aichat/ai_message_format.h"
 #include "engine/task/tasks.h"
 
 namespace solvane {
@@ -39,6 +43,9 @@ std::string Lower(std::string text) {
 
 bool IsReviewCount(int count) { return count == 7 || count == 100 || count == 500; }
 
+// The outcome of an exchange, for whoever awaits it.
+engine::Task<GptResponse> AwaitOutcome(engine::Completion<GptResponse> outcome) { co_return co_await outcome; }
+
 // Live handlers by character (see Open).
 std::map<std::string, std::weak_ptr<GPTMessageHandler>>& LiveHandlers() {
   static std::map<std::string, std::weak_ptr<GPTMessageHandler>> live;
@@ -48,7 +55,7 @@ std::map<std::string, std::weak_ptr<GPTMessageHandler>>& LiveHandlers() {
 }  // namespace
 
 // Clears the awaiting flag however the exchange ends (finished or its task destroyed, even
-// after the handler), unless a later exchange has started meanwhile (from the reply's callback).
+// after the handler), unless a later exchange has started meanwhile.
 struct GPTMessageHandler::AwaitingFlag {
   std::shared_ptr<ExchangeState> state;
   uint64_t serial;
@@ -230,10 +237,7 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
   if (const int charged = before - user.Gem(); charged > 0)
     LogEventManager::Instance().LogNormalEvent(LogEventType::ConsumeGem, {{"type", "chat"}, {"value", charged}});
   _currentToken = response.TokenUsage;
-  if (!response.Messages.empty()) {
-    h.push_back(response.Messages.front());
-    _freshReply = h.back().UniqueID();
-  }
+  if (!response.Messages.empty()) h.push_back(response.Messages.front());
   SaveChatHistory();
   LogChatContent(reply, CurrentRoleName, response.TokenUsage, response.formatted);
   user.AddChattingCount();
@@ -243,30 +247,56 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
     LogEventManager::Instance().LogNormalEvent(LogEventType::RequestReview, {{"chatCount", user.ChattingCount}});
     review.ShowReview();
   }
+  if (!response.Messages.empty()) ApplyReply(response.Messages.front());
 }
 
-bool GPTMessageHandler::Send(std::string message, std::function<void(GptResponse)> callBack) {
-  if (AwaitingReply()) return false;
-  _exchange = engine::SpawnBound(std::weak_ptr<char>(_alive),
-                                 SendGptMessage(std::move(message), std::move(callBack), weak_from_this().lock()),
-                                 "AI chat reply of " + CurrentRoleName);
-  return true;
+void GPTMessageHandler::ApplyReply(const GptMessage& reply) {
+  const FormattedGptResponse parsed(reply.Content);
+  IntimacyManager::Instance().IntimacyChange(CurrentRoleName, parsed.MoodEnum);
+  const std::vector<GptMessage>& h = GptMessageHistory;
+  if (!h.empty() && h.back().UniqueID() == reply.UniqueID()) RecordLatest(parsed.Text);
+  else RecordLatestReply();
 }
 
-bool GPTMessageHandler::Regenerate(std::function<void(GptResponse)> callBack) {
+void GPTMessageHandler::RecordLatestReply() const {
+  // The newest displayed entry (System entries and hidden ones are not displayed).
+  for (auto it = GptMessageHistory.rbegin(); it != GptMessageHistory.rend(); ++it) {
+    if (it->Role == GptRole::System || it->isQue) continue;
+    if (it->Role == GptRole::Assistant && !it->isWaiting) RecordLatest(FormattedGptResponse(it->Content).Text);
+    return;
+  }
+}
+
+void GPTMessageHandler::RecordLatest(const std::string& words) const {
+  RoleModelPtr role = RoleManager::Instance().GetRoleModel(CurrentRoleName);
+  if (!role) return;
+  AIRecentChatManager::Instance().SaveLastChat(std::to_string(role->Id), words);
+  MsgEventCenter::Instance().Send(EMessageSubject::RefreshAiMsg);
+}
+
+engine::Task<GptResponse> GPTMessageHandler::Send(std::string message) {
+  if (AwaitingReply()) return {};
+  engine::Promise<GptResponse> outcome;
+  _exchange =
+      engine::SpawnBound(std::weak_ptr<char>(_alive), Exchange(std::move(message), outcome, weak_from_this().lock()),
+                         "AI chat reply of " + CurrentRoleName);
+  return AwaitOutcome(outcome.GetCompletion());
+}
+
+engine::Task<void> GPTMessageHandler::Exchange(std::string message, engine::Promise<GptResponse> outcome,
+                                               std::shared_ptr<GPTMessageHandler> keepAlive) {
+  GptResponse response = co_await SendGptMessage(std::move(message), std::move(keepAlive));
+  outcome.Resolve(std::move(response));
+}
+
+engine::Task<GptResponse> GPTMessageHandler::Regenerate() {
   auto& h = GptMessageHistory;
-  if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return false;
+  if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return {};
   _replaced.push_back(std::move(h.back()));
   h.pop_back();
   h.push_back(GptMessage::Waiting());
   _regenerating = true;
-  return Send("", std::move(callBack));
-}
-
-bool GPTMessageHandler::TakeFreshMood(const std::string& uniqueId) {
-  if (uniqueId.empty() || uniqueId != _freshReply) return false;
-  _freshReply.clear();
-  return true;
+  return Send("");
 }
 
 std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {
@@ -276,8 +306,8 @@ std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {
   return out;
 }
 
-engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::function<void(GptResponse)> callBack,
-                                                     std::shared_ptr<GPTMessageHandler> keepAlive) {
+engine::Task<GptResponse> GPTMessageHandler::SendGptMessage(std::string message,
+                                                            std::shared_ptr<GPTMessageHandler> keepAlive) {
   (void)keepAlive;  // held by the task's frame until the exchange ends
   AwaitingFlag awaiting(_exchangeState);
   auto& user = UserInfoManager::Instance();
@@ -293,16 +323,14 @@ engine::Task<void> GPTMessageHandler::SendGptMessage(std::string message, std::f
   bus.Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
   LogChatContent(message, "user", 0, false);
   LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
-  auto handle = [this, message, callBack](GptResponse response) {
-    HandleReply(response, message);
-    _exchangeState->awaiting = false;
-    if (callBack) callBack(std::move(response));
-  };
   std::vector<std::string> replaced;
   if (_regenerating) replaced = ReplacedReplies();
-  co_await GptRequestManager::Instance().RequestGpt(GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion,
-                                                    handle, std::move(replaced));
+  GptResponse response = co_await GptRequestManager::Instance().RequestGpt(
+      GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion, std::move(replaced));
+  HandleReply(response, message);
+  _exchangeState->awaiting = false;
   MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, true);
+  co_return response;
 }
 
 engine::Task<void> GPTMessageHandler::RequestContentLimit() {

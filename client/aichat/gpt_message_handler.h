@@ -23,7 +23,6 @@
 // screen of a character the same live handler, so a screen opened again while a reply is
 // awaited shows that exchange instead of starting a second one. Main thread.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +30,7 @@
 
 #include "client/aichat/gpt_message.h"
 #include "client/services/limit_content.h"
+#include "engine/task/completion.h"
 #include "engine/task/scheduler.h"
 #include "engine/task/task.h"
 
@@ -70,24 +70,24 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   // A reply is awaited: from the player's message (or the request without one) until the
   // reply has been handled.
   bool AwaitingReply() const { return _exchangeState->awaiting; }
-  // Starts SendGptMessage as the handler's own task; false (nothing happens) while a reply is
-  // awaited. A handler owned by a shared_ptr stays alive until the exchange ends.
-  bool Send(std::string message, std::function<void(GptResponse)> callBack);
+  // Starts SendGptMessage as the handler's own task and gives a task that yields its response
+  // once the exchange is over. Awaiting that task is up to the caller; stopping it (its screen
+  // went) leaves the exchange running. While a reply is awaited nothing happens and the task
+  // is empty. A handler owned by a shared_ptr stays alive until the exchange ends.
+  engine::Task<GptResponse> Send(std::string message);
   // Asks for a new reply in place of the newest one: the newest reply leaves the history and
   // is remembered, and the request lists every reply replaced since the player last spoke
   // ("replaced_replies"), so the new one differs from them. A failed or refused request puts
-  // the replaced reply back. False (nothing happens) while a reply is awaited or when the
-  // newest entry is not a reply.
-  bool Regenerate(std::function<void(GptResponse)> callBack);
-  // True once for the newest accepted reply (by UniqueID): whoever applies its mood to
-  // intimacy first takes it, so the mood counts once whichever screen sees the reply.
-  bool TakeFreshMood(const std::string& uniqueId);
+  // the replaced reply back. An empty task (nothing happens) while a reply is awaited or when
+  // the newest entry is not a reply; otherwise as Send.
+  engine::Task<GptResponse> Regenerate();
   // The replies replaced since the player last spoke, oldest first.
   std::vector<std::string> ReplacedReplies() const;
-  // One exchange: trims the history, appends the player's message (a non-empty `message`),
-  // then the waiting entry after a pause of 0.7–1.0 s, sends GPTMessageRefresh, requests a
-  // reply, handles it (below) and calls `callBack` once, then sends GPTMessageRefresh [true].
-  // An empty message asks for a reply to the history as it is (greeting, regenerated reply).
+  // One exchange; the task yields the response as handled: trims the history, appends the
+  // player's message (a non-empty `message`), then the waiting entry after a pause of
+  // 0.7–1.0 s, sends GPTMessageRefresh, requests a reply, handles it (HandleReply), then sends
+  // GPTMessageRefresh [true]. An empty message asks for a reply to the history as it is
+  // (greeting, regenerated reply).
   // Reply handling: the waiting entry goes. A reply the server withheld (code 422, nothing
   // charged) adopts the unchanged balance it reports; a charged reply that holds a word of the
   // app's own limit-content list is thrown away WITHOUT adopting its balance (the app never
@@ -95,10 +95,19 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   // figure). Both are refusals (LimitContentDetected; Success false, HasLimitContent true) and
   // the player's message goes too. An accepted reply adopts its balance, logs ConsumeGem with
   // what the balance fell by (nothing for a free reply), is appended and saved, the
-  // accepted-reply count grows and the review prompt shows at counts 7, 100 and 500; a failed
-  // request takes the player's message back out. Nothing is stored on a refusal or failure.
-  engine::Task<void> SendGptMessage(std::string message, std::function<void(GptResponse)> callBack,
-                                    std::shared_ptr<GPTMessageHandler> keepAlive = nullptr);
+  // accepted-reply count grows, the review prompt shows at counts 7, 100 and 500, and last
+  // ApplyReply runs; a failed request takes the player's message back out. Nothing is stored
+  // on a refusal or failure.
+  engine::Task<GptResponse> SendGptMessage(std::string message, std::shared_ptr<GPTMessageHandler> keepAlive = nullptr);
+  // What an accepted reply changes outside the conversation, once, as it arrives (whichever
+  // screen shows the conversation, or none): first its mood goes to the character's intimacy
+  // (IntimacyManager::IntimacyChange; a level reached pays its gift), then RecordLatestReply.
+  void ApplyReply(const GptMessage& reply);
+  // The newest displayed entry, when it is a character's reply, becomes the character's latest
+  // reply for the message list (AIRecentChatManager::SaveLastChat under the character's Id,
+  // its words only) and RefreshAiMsg is sent. Run for each accepted reply and when a screen
+  // opens the conversation; drawing a message never does it.
+  void RecordLatestReply() const;
   // True when the lower-cased `content` contains any limited word (none: false).
   bool CheckLimitContent(const std::string& content) const;
   // The message's length in characters divided by 3, rounded down.
@@ -121,6 +130,11 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   void HandleReply(GptResponse& response, const std::string& message);
 
  private:
+  // Runs SendGptMessage and hands its response to `outcome`.
+  engine::Task<void> Exchange(std::string message, engine::Promise<GptResponse> outcome,
+                              std::shared_ptr<GPTMessageHandler> keepAlive);
+  // Stores `words` as the character's latest reply and sends RefreshAiMsg.
+  void RecordLatest(const std::string& words) const;
   engine::Task<void> RequestContentLimit();
   std::string Key(const char* prefix) const { return prefix + CurrentRoleName; }
 
@@ -134,7 +148,6 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
   bool _regenerating = false;            // the exchange awaited replaces the newest reply
   std::vector<GptMessage> _replaced;     // replies replaced since the player last spoke
-  std::string _freshReply;               // UniqueID of the newest accepted reply, mood not applied yet
   engine::TaskHandle _exchange;
   std::optional<std::string> _recoveryNotice;
   std::shared_ptr<bool> _limitFetched = std::make_shared<bool>(false);

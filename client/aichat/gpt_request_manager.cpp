@@ -186,9 +186,9 @@ GptResponse GptRequestManager::ReadReply(const engine::HttpResponse& reply, cons
   return r;
 }
 
-engine::Task<void> GptRequestManager::RequestGpt(std::vector<GptMessage> messageList, std::string roleName, bool liteModel,
-                                                 int formatterVersion, std::function<void(GptResponse)> callback,
-                                                 std::vector<std::string> replacedReplies) {
+engine::Task<GptResponse> GptRequestManager::RequestGpt(std::vector<GptMessage> messageList, std::string roleName,
+                                                        bool liteModel, int formatterVersion,
+                                                        std::vector<std::string> replacedReplies) {
   ++_serial;
   engine::HttpRequest request = BuildRequest(messageList, liteModel, formatterVersion, replacedReplies);
   engine::HttpResponse reply;
@@ -197,8 +197,7 @@ engine::Task<void> GptRequestManager::RequestGpt(std::vector<GptMessage> message
   } else {
     reply = co_await SendWebRequest(std::move(request));
   }
-  GptResponse response = ReadReply(reply, roleName);
-  if (callback) callback(std::move(response));
+  co_return ReadReply(reply, roleName);
 }
 
 }  // namespace solvane

@@ -10,8 +10,8 @@
 // any; waiting entries are not sent, player entries are wrapped by ProcessRequestMessage.
 // Time-out: 60 s of real time.
 //
-// Outcomes (the callback runs exactly once unless the awaiting task is stopped, in which case
-// the transfer is cancelled and nothing is delivered):
+// Outcomes (the task's result; a task stopped while it waits cancels the transfer and
+// delivers nothing):
 //   - no HTTP answer (refused, time-out, name lookup): Success false, TransportFailure, Error =
 //     TransportFailureText (a plain sentence); the engine's text goes to the log and to
 //     analytics AIChatFailed {"error"};
@@ -28,7 +28,6 @@
 //     count, the balance ("user"."gem") and "is_formatted". What a reply cost is logged by
 //     the conversation, which knows the balance before it (ConsumeGem).
 // Main thread.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,9 @@ class GptRequestManager : public SingletonClass<GptRequestManager> {
   static constexpr int kMaxTokens = 396;
   static constexpr double kTimeoutSeconds = 60;
 
-  // One request and its outcome (above). `messageList` is copied into the task.
-  engine::Task<void> RequestGpt(std::vector<GptMessage> messageList, std::string roleName, bool liteModel,
-                                int formatterVersion, std::function<void(GptResponse)> callback,
-                                std::vector<std::string> replacedReplies = {});
+  // One request; the task yields its outcome (above). `messageList` is copied into the task.
+  engine::Task<GptResponse> RequestGpt(std::vector<GptMessage> messageList, std::string roleName, bool liteModel,
+                                       int formatterVersion, std::vector<std::string> replacedReplies = {});
   // The sentence a player reads when the chat service could not be reached at all.
   static std::string TransportFailureText(const std::string& roleName);
 

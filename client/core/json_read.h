@@ -4,8 +4,14 @@
 // nlohmann::ordered_json alike (J below).
 //
 // The rules every reader follows: a member that is missing or null keeps the record's
-// default, unknown members are ignored, and a member of the wrong type is an error that names
-// where it is ("RoleConfig[3].Chapters[1]: expected a string").
+// default (unless the reader requires it: RequiredField), unknown members are ignored, and a
+// member of the wrong type or outside its range is an error that names where it is
+// ("RoleConfig[3].Chapters[1]: expected a string"). Documents other programs write (backend
+// replies, content-server files) may spell a number or a flag as text; their readers ask for
+// that form explicitly (WholeRule::orText, LooseFlag, AnyText).
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -35,30 +41,85 @@ void Value(const J& v, std::string& out, const std::string& where) {
   if (!v.is_string()) throw Error(where + ": expected a string");
   out = v.template get<std::string>();
 }
-// A whole number in the 32-bit range (2.0 counts; 2.5, 2^31 and "2" do not).
+// Which whole numbers a member may hold, and whether the text of one counts ("135").
+// The bounds lie within the 32-bit range.
+struct WholeRule {
+  long long min = INT32_MIN;
+  long long max = INT32_MAX;
+  bool orText = false;
+};
+
+// A whole number within `rule` (2.0 counts; 2.5 does not; the text form only with
+// rule.orText, written without spaces or a plus sign).
 template <typename J>
-void Value(const J& v, int& out, const std::string& where) {
-  if (v.is_number_integer() || v.is_number_unsigned()) {
-    if (v.is_number_unsigned() && v.template get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
-      throw Error(where + ": number out of range");
-    auto n = v.template get<long long>();
-    if (n < INT32_MIN || n > INT32_MAX) throw Error(where + ": number out of range");
-    out = static_cast<int>(n);
-    return;
-  }
-  if (v.is_number_float()) {
+void Value(const J& v, int& out, const std::string& where, const WholeRule& rule) {
+  const long long min = std::max<long long>(rule.min, INT32_MIN);
+  const long long max = std::min<long long>(rule.max, INT32_MAX);
+  auto outOfRange = [&] {
+    if (min == INT32_MIN && max == INT32_MAX) return Error(where + ": number out of range");
+    return Error(where + ": number out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+  };
+  long long n = 0;
+  if (v.is_number_unsigned()) {
+    if (v.template get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX)) throw outOfRange();
+    n = v.template get<long long>();
+  } else if (v.is_number_integer()) {
+    n = v.template get<long long>();
+  } else if (v.is_number_float()) {
     double d = v.template get<double>();
     // The range is checked before any conversion: converting an out-of-range value is undefined.
     if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::trunc(d)) throw Error(where + ": expected a whole number");
-    out = static_cast<int>(d);
-    return;
+    n = static_cast<long long>(d);
+  } else if (rule.orText && v.is_string()) {
+    const std::string& text = v.template get_ref<const std::string&>();
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || end != text.data() + text.size()) throw Error(where + ": expected a whole number, not \"" + text + "\"");
+    if (ec == std::errc::result_out_of_range) throw outOfRange();
+  } else {
+    throw Error(where + ": expected a number");
   }
-  throw Error(where + ": expected a number");
+  if (n < min || n > max) throw outOfRange();
+  out = static_cast<int>(n);
+}
+// A whole number in the 32-bit range (2.0 counts; 2.5, 2^31 and "2" do not).
+template <typename J>
+void Value(const J& v, int& out, const std::string& where) {
+  Value(v, out, where, WholeRule{});
 }
 template <typename J>
 void Value(const J& v, bool& out, const std::string& where) {
   if (!v.is_boolean()) throw Error(where + ": expected true or false");
   out = v.template get<bool>();
+}
+// A flag as other programs write it: true or false, a number (non-zero is true), or the text
+// "true" or "false" in any case.
+struct LooseFlag {};
+template <typename J>
+void Value(const J& v, bool& out, const std::string& where, LooseFlag) {
+  if (v.is_boolean()) {
+    out = v.template get<bool>();
+    return;
+  }
+  if (v.is_number()) {
+    out = v.template get<double>() != 0;
+    return;
+  }
+  if (v.is_string()) {
+    std::string s = v.template get<std::string>();
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (s == "true" || s == "false") {
+      out = s == "true";
+      return;
+    }
+  }
+  throw Error(where + ": expected true or false");
+}
+// Any value as text: a string as it is, any other value in its JSON form (null is refused).
+struct AnyText {};
+template <typename J>
+void Value(const J& v, std::string& out, const std::string& where, AnyText) {
+  if (v.is_null()) throw Error(where + ": expected a value, not null");
+  out = v.is_string() ? v.template get<std::string>() : v.dump(-1, ' ', false, J::error_handler_t::replace);
 }
 template <typename J>
 void Value(const J& v, std::vector<std::string>& out, const std::string& where) {
@@ -96,6 +157,30 @@ void Field(const J& obj, const char* key, T& out, const std::string& where) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return;
   Value(*it, out, At(where, key));
+}
+
+// The same with a reading rule (WholeRule, LooseFlag, AnyText).
+template <typename J, typename T, typename Rule>
+void Field(const J& obj, const char* key, T& out, const std::string& where, const Rule& rule) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return;
+  Value(*it, out, At(where, key), rule);
+}
+
+// Reads member `key`, which must be there: an absent one is an error naming it; a null one
+// is read (and refused) like any value of the wrong type.
+template <typename J, typename T, typename... Rule>
+void RequiredField(const J& obj, const char* key, T& out, const std::string& where, const Rule&... rule) {
+  auto it = obj.find(key);
+  if (it == obj.end()) throw Error((where.empty() ? std::string("document") : where) + ": the key \"" + key + "\" is missing");
+  Value(*it, out, At(where, key), rule...);
+}
+
+// The member `key` of `obj`, or nullptr when it is absent or null.
+template <typename J>
+const J* Member(const J& obj, const char* key) {
+  auto it = obj.find(key);
+  return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
 // Reads a list member with a reader for each element: read(element, out, where).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "client/core/app_config.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
@@ -15,7 +16,6 @@
 
 namespace solvane {
 
-std::function<void()> ADManager::OpenRewardAdPopUI;
 
 namespace {
 
@@ -141,9 +141,9 @@ void ADManager::IsShowRewardAdPopUI() {
   if (UserInfoManager::Instance().RewardADCount <= 0) return;
   if (UserInfoManager::Instance().Gem() != 0) return;
   if (!IsRewardedVideoReady()) return;
-  if (!OpenRewardAdPopUI) return;
+  if (!Hooks().OpenRewardAdPopUI) return;
   _isShowAdPopUI = true;
-  OpenRewardAdPopUI();
+  Hooks().OpenRewardAdPopUI();
 }
 
 // ---------------------------------------------------------------- rewarded notifications

@@ -51,10 +51,6 @@ class ADManager : public SingletonClass<ADManager> {
   bool ShouldShowLumivarShopReward = false;
   bool ShouldShowLumivarMsgBanner = false;
 
-  // Opens the window "RewardAdPopUI" (installed by the window registration; empty: the
-  // pop-up cannot open and is not marked as shown).
-  static std::function<void()> OpenRewardAdPopUI;
-
   // Reads the unit ids from the app configuration, registers the notification handlers with
   // the stand-in and requests one video and one interstitial.
   void Init() override;

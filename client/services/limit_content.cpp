@@ -2,36 +2,49 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/services/json_readers.h"
+#include "client/core/json_read.h"
+#include "client/services/backend_format_error.h"
 #include "engine/core/log.h"
 
 namespace solvane {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-namespace jr = json_readers;
 
 LimitContent ReadLimitContent(const std::string& text) {
-  static constexpr const char* kWhere = "limitcontent.json";
-  json j = jr::ParseObject(text, kWhere);
-  const json& contents = jr::Require(j, "contents", kWhere);
-  if (!contents.is_array()) throw BackendFormatError("limitcontent.json: \"contents\" is not an array");
-  LimitContent out;
-  out.Contents.emplace();
-  for (size_t i = 0; i < contents.size(); ++i) {
-    const json& e = contents[i];
-    std::string entry = e.is_string() ? e.get<std::string>() : e.is_null() ? "" : e.dump();
-    // An empty entry would be found in every text and refuse every reply.
-    if (entry.empty()) {
-      engine::Log::Warning("limitcontent.json: contents[{}] is empty and is left out", i);
-      continue;
+  static const std::string kWhere = "limitcontent.json";
+  try {
+    json j = json_read::Parse(text, kWhere);
+    json_read::RequireObject(j, kWhere);
+    auto contents = j.find("contents");
+    if (contents == j.end()) throw json_read::Error(kWhere + ": the key \"contents\" is missing");
+    const std::string at = json_read::At(kWhere, "contents");
+    if (!contents->is_array()) throw json_read::Error(at + ": expected a list");
+    LimitContent out;
+    out.Contents.emplace();
+    for (size_t i = 0; i < contents->size(); ++i) {
+      const json& e = (*contents)[i];
+      std::string entry;
+      if (!e.is_null()) json_read::Value(e, entry, json_read::At(at, i), json_read::AnyText{});
+      // An empty entry would be found in every text and refuse every reply.
+      if (entry.empty()) {
+        engine::Log::Warning("limitcontent.json: contents[{}] is empty and is left out", i);
+        continue;
+      }
+      out.Contents->push_back(std::move(entry));
     }
-    out.Contents->push_back(std::move(entry));
+    auto text = [&](const char* key, std::optional<std::string>& member) {
+      std::string value;
+      json_read::RequiredField(j, key, value, kWhere, json_read::AnyText{});
+      member = std::move(value);
+    };
+    text("name", out.Name);
+    text("replace", out.Replace);
+    text("replace_premium", out.ReplacePremium);
+    return out;
+  } catch (const json_read::Error& e) {
+    throw BackendFormatError(e.what());
   }
-  out.Name = jr::AsText(jr::Require(j, "name", kWhere), "name", kWhere);
-  out.Replace = jr::AsText(jr::Require(j, "replace", kWhere), "replace", kWhere);
-  out.ReplacePremium = jr::AsText(jr::Require(j, "replace_premium", kWhere), "replace_premium", kWhere);
-  return out;
 }
 
 std::string LimitContentToJson(const LimitContent& c) {

@@ -1,15 +1,29 @@
 #include "client/services/login_response.h"
 
-#include "client/services/json_readers.h"
+#include "client/core/json_read.h"
+#include "client/services/backend_format_error.h"
 #include "protocol/backend_api.h"
 
 namespace solvane {
 
 using nlohmann::json;
-namespace jr = json_readers;
+
+namespace {
+// A balance or an allowance: never below zero; a number or the text of one.
+constexpr json_read::WholeRule kCount{0, INT32_MAX, true};
+
+// The text parsed as JSON; null when it is not JSON (the caller refuses what is not an object).
+json ParseOrNull(const std::string& text, const std::string& where) {
+  try {
+    return json_read::Parse(text, where);
+  } catch (const json_read::Error&) {
+    return nullptr;
+  }
+}
+}  // namespace
 
 LoginResponse ReadLoginResponse(const RequestResponse& envelope, const nlohmann::json* document) {
-  static constexpr const char* kWhere = "login reply data";
+  static const std::string kWhere = "login reply data";
   LoginResponse out;
   out.Success = envelope.Success;
   out.Message = envelope.Message;
@@ -24,23 +38,24 @@ LoginResponse ReadLoginResponse(const RequestResponse& envelope, const nlohmann:
     for (const auto& [key, text] : *envelope.Data) data[key] = json::parse(text, nullptr, false);
   }
   if (parsedData) data = *parsedData;
-  out.UserInfo.UserId = jr::ToString(jr::Require(data, protocol::kUid.data(), kWhere), protocol::kUid.data(), kWhere);
-  out.UserInfo.TaId = jr::ToString(jr::Require(data, protocol::kTaId.data(), kWhere), protocol::kTaId.data(), kWhere);
-  out.UserInfo.DeviceId = jr::ToString(jr::Require(data, protocol::kDeviceId.data(), kWhere), protocol::kDeviceId.data(), kWhere);
-  out.UserInfo.Gem = jr::ToInt(jr::Require(data, protocol::kGem.data(), kWhere), protocol::kGem.data(), kWhere);
-  if (const json* claim = jr::Find(data, protocol::kCouldClaimDailyReward.data()); claim && !claim->is_null()) {
-    out.CouldClaimDailyReward = jr::ToBool(*claim, protocol::kCouldClaimDailyReward.data(), kWhere);
-  }
-  if (const json* ad = jr::Find(data, protocol::kAd.data()); ad && !ad->is_null()) {
-    // Also accepted as the text of an object.
-    json obj = ad->is_string() ? json::parse(ad->get<std::string>(), nullptr, false) : *ad;
-    if (!obj.is_object()) throw BackendFormatError("login reply data: \"ad\" is not an object: " + ad->dump());
-    if (const json* count = jr::Find(obj, protocol::kCurrentCouldWatchAdCount.data()); count && !count->is_null()) {
-      out.adCount = jr::ToInt(*count, "ad.current_could_watch_ad_count", kWhere);
+  try {
+    using json_read::RequiredField;
+    RequiredField(data, protocol::kUid.data(), out.UserInfo.UserId, kWhere);
+    RequiredField(data, protocol::kTaId.data(), out.UserInfo.TaId, kWhere);
+    RequiredField(data, protocol::kDeviceId.data(), out.UserInfo.DeviceId, kWhere);
+    // The server's balance never goes below zero; neither does today's advert allowance.
+    RequiredField(data, protocol::kGem.data(), out.UserInfo.Gem, kWhere, kCount);
+    json_read::Field(data, protocol::kCouldClaimDailyReward.data(), out.CouldClaimDailyReward, kWhere, json_read::LooseFlag{});
+    if (const json* ad = json_read::Member(data, protocol::kAd.data())) {
+      const std::string at = json_read::At(kWhere, protocol::kAd);
+      // Also accepted as the text of an object.
+      json obj = ad->is_string() ? ParseOrNull(ad->get<std::string>(), at) : *ad;
+      if (!obj.is_object()) throw json_read::Error(at + ": expected an object: " + ad->dump());
+      json_read::Field(obj, protocol::kCurrentCouldWatchAdCount.data(), out.adCount, at, kCount);
     }
-  }
-  if (const json* secret = jr::Find(data, protocol::kInstallSecret.data()); secret && !secret->is_null()) {
-    out.InstallSecret = jr::ToString(*secret, protocol::kInstallSecret.data(), kWhere);
+    json_read::Field(data, protocol::kInstallSecret.data(), out.InstallSecret, kWhere);
+  } catch (const json_read::Error& e) {
+    throw BackendFormatError(e.what());
   }
   return out;
 }

@@ -24,7 +24,8 @@ struct LoginResponse {
 };
 
 // Builds the login result from a parsed envelope. On success "uid", "ta_id", "device_id" and
-// "gem" are required: a missing or mistyped one throws BackendFormatError naming the key.
+// "gem" are required: a missing or mistyped one throws BackendFormatError naming the key, and
+// so does a "gem" or advert count below zero (a number, or the text of one).
 // "could_claim_daily_reward", "ad" ({"current_could_watch_ad_count": int}) and
 // "install_secret" (a string; older servers never send it) are optional.
 // `document` is the parsed reply when the caller has it (then "data" is read from it instead

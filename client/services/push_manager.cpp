@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/data/user_data_manager.h"
 #include "client/services/log_event_manager.h"
@@ -23,7 +24,6 @@ const std::array<std::string, 9> PushManager::_allContents = {
     "Remember the chemistry between us? I miss feeling that connection. Let's chat and bring back the magic. 💖",
 };
 
-std::function<void()> PushManager::AfterSchedule;
 
 namespace {
 
@@ -100,7 +100,7 @@ void PushManager::PushAndroid() {
   } catch (const std::exception& e) {
     DebugUtil::LogException(e);
   }
-  if (AfterSchedule) AfterSchedule();
+  if (Hooks().AfterPushSchedule) Hooks().AfterPushSchedule();
 }
 
 }  // namespace solvane

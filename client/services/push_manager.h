@@ -14,9 +14,8 @@
 //  - both paths log the permission; when it is allowed the user property UserOpenPushLimit
 //    is set to true; when the app was launched from a notification, UserClickPushIntoGame
 //    is logged (again at every call while the platform reports that launch);
-//  - finally AfterSchedule runs (the desktop's in-app banner for due notifications).
+//  - finally the hook AfterPushSchedule runs (the desktop's in-app banner for due notifications).
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,6 @@ class PushManager : public SingletonClass<PushManager> {
   static constexpr const char* kLargeIcon = "newandroidlogo";
 
   static const std::array<std::string, 9> _allContents;
-  // Installed by the window registration; empty: nothing extra happens.
-  static std::function<void()> AfterSchedule;
 
   std::vector<int> _randomAllIndexes;
 

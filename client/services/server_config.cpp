@@ -2,26 +2,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/services/json_readers.h"
+#include "client/core/json_read.h"
+#include "client/services/backend_format_error.h"
 
 namespace solvane {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-namespace jr = json_readers;
 
 ServerConfig ReadServerConfig(const std::string& text) {
-  static constexpr const char* kWhere = "config.json";
-  json j = jr::ParseObject(text, kWhere);
-  ServerConfig c;
-  c.Happy = jr::ToBool(jr::Require(j, "happy", kWhere), "happy", kWhere);
-  c.VersionIOS = jr::ToInt(jr::Require(j, "version_ios", kWhere), "version_ios", kWhere);
-  c.VersionAndroid = jr::ToInt(jr::Require(j, "version_android", kWhere), "version_android", kWhere);
-  if (const json* old = jr::Find(j, "version_old_android")) {
-    c.OldVersionAndroid = jr::ToInt(*old, "version_old_android", kWhere);
+  static const std::string kWhere = "config.json";
+  // Versions are written without dots (1.3.1 is 131), as numbers or as their text.
+  constexpr json_read::WholeRule kVersion{0, INT32_MAX, true};
+  try {
+    json j = json_read::Parse(text, kWhere);
+    json_read::RequireObject(j, kWhere);
+    ServerConfig c;
+    json_read::RequiredField(j, "happy", c.Happy, kWhere, json_read::LooseFlag{});
+    json_read::RequiredField(j, "version_ios", c.VersionIOS, kWhere, kVersion);
+    json_read::RequiredField(j, "version_android", c.VersionAndroid, kWhere, kVersion);
+    if (auto it = j.find("version_old_android"); it != j.end())
+      json_read::Value(*it, c.OldVersionAndroid, json_read::At(kWhere, "version_old_android"), kVersion);
+    c.Success = true;
+    return c;
+  } catch (const json_read::Error& e) {
+    throw BackendFormatError(e.what());
   }
-  c.Success = true;
-  return c;
 }
 
 std::string ServerConfigToCacheJson(const ServerConfig& c) {

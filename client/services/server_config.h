@@ -14,9 +14,9 @@ struct ServerConfig {
 };
 
 // Reads the file: "happy" (a boolean, or a number or text that converts to one), the
-// integers "version_ios" and "version_android", and the optional integer
-// "version_old_android". A missing key or a value that does not convert throws
-// BackendFormatError naming the key. The result has Success true.
+// versions "version_ios" and "version_android", and the optional "version_old_android"
+// (whole numbers from 0, or the text of one). A missing key, a value that does not convert
+// or a negative version throws BackendFormatError naming the key. The result has Success true.
 ServerConfig ReadServerConfig(const std::string& text);
 
 // The cached form kept under "ConfigCacheKey": one member per field name

@@ -6,10 +6,11 @@
 #include "client/characters/role_match_manager.h"
 #include "client/characters/ui/starter_ui_ctl.h"
 #include "client/core/app_config.h"
+#include "client/core/app_hooks.h"
+#include "client/core/app_reset.h"
 #include "client/core/layout_components.h"
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
-#include "client/core/singleton.h"
 #include "client/startup/game_manager.h"
 #include "client/startup/loading_ui_ctl.h"
 #include "client/startup/package_update.h"
@@ -41,15 +42,11 @@
 #include "engine/core/log.h"
 #include "engine/core/store_notices.h"
 #include "engine/scene/scene.h"
-#include "engine/sdk/analytics.h"
 #include "engine/ui/component_registry.h"
 
 namespace solvane {
 
 namespace {
-
-// Starts the app again in this process (the content fall-back uses it).
-std::function<void()> RestartHook;
 
 template <typename T>
 void RegisterWindow(const char* className) {
@@ -84,29 +81,30 @@ void LogStartupEvent(const std::string& name, const std::string& key, const std:
   LogEventManager::Instance().LogNormal(name, params);
 }
 
-void InstallStartupSteps() {
-  LoadingUiCtl::ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
+// The start-up routine's hooks; `app` restarts in this process after the content fall-back.
+void InstallStartupSteps(engine::Application& app) {
+  Hooks().ShowHint = [](const std::string& text) { HintUiCtl::Open(text); };
   StartStoreNoticeRelay([](const std::string& text) {
     if (UiManager::Exists()) HintUiCtl::Open(text);
     else engine::StoreNotices::Add(text);  // before the window root: shown on a later check
   });
-  LoadingUiCtl::LogEvent = LogStartupEvent;
-  LoadingUiCtl::UpdateCatalogRoutine = UpdateCatalog;
-  LoadingUiCtl::OnStarted = [] {
+  Hooks().LogEvent = LogStartupEvent;
+  Hooks().UpdateCatalogRoutine = UpdateCatalog;
+  Hooks().OnStarted = [] {
     if (engine::AssetPackage* p = engine::PackageSystem::DefaultPackage()) p->RecordStarted();
   };
-  LoadingUiCtl::FallBackToStartedContent = [] {
+  Hooks().FallBackToStartedContent = [&app] {
     if (!FallBackToStartedContent()) return false;
-    if (RestartHook) RestartHook();
+    app.Restart();
     return true;
   };
-  LoadingUiCtl::HasCompleteContent = [] {
+  Hooks().HasCompleteContent = [] {
     engine::AssetPackage* p = engine::PackageSystem::DefaultPackage();
     return p && !p->CompleteVersion().empty();
   };
   // A new name goes into the AI characters' prompts.
-  StarterUiCtl::OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
-  LoadingUiCtl::OpenFirstScreen = [] {
+  Hooks().OnNameStored = [] { engine::Spawn(RoleManager::Instance().LoadAllRoleModelsAsync(), "LoadAllRoleModels"); };
+  Hooks().OpenFirstScreen = [] {
     StarterUiCtl::Open([] {
       UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar);
       // The login usually ends during loading, before the main screen exists: offer the daily
@@ -116,7 +114,7 @@ void InstallStartupSteps() {
     IntimacyManager::Instance().Init();
     PushManager::Instance().PushAndroid();
   };
-  LoadingUiCtl::InitManagers = []() -> engine::Task<void> {
+  Hooks().InitManagers = []() -> engine::Task<void> {
     // Phase three of start-up, strictly in this order.
     auto& user = UserInfoManager::Instance();
     user.CanClaimDailyRewardHook = [](bool on) { RewardManager::Instance().CanClaimDailyReward = on; };
@@ -138,7 +136,7 @@ void InstallStartupSteps() {
     GameManager::Instance().TryGetAttributtion();
     co_return;
   };
-  LoadingUiCtl::LogEventManagerInit = [] { LogEventManager::Instance().Init(); };
+  Hooks().LogEventManagerInit = [] { LogEventManager::Instance().Init(); };
   const AppConfig& cfg = AppConfig::Current();
   auto& http = HttpManager::Instance();
   http.SetBaseUrl(cfg.BackendBaseUrl);
@@ -146,8 +144,8 @@ void InstallStartupSteps() {
   http.SetContentLimitUrl(cfg.ContentBaseUrl + "Solvane/Release/limitcontent.json");
   http.SetAppId(cfg.AppId);
 
-  GameManager::OnFocusLost = [] { PushManager::Instance().PushAndroid(); };
-  GameManager::SetUserProperty = [](const std::string& property, const std::string& value) {
+  Hooks().OnFocusLost = [] { PushManager::Instance().PushAndroid(); };
+  Hooks().SetUserProperty = [](const std::string& property, const std::string& value) {
     LogEventManager::Instance().SetUserProperty(LogParams{{property, value}});
   };
 }
@@ -161,12 +159,11 @@ engine::Node* FindWindowNode(std::string_view name) {
 }  // namespace
 
 void BootApp(engine::Application& app) {
-  RestartHook = [&app] { app.Restart(); };
   RegisterWindows();
   RegisterLayoutComponents();
-  InstallStartupSteps();
+  InstallStartupSteps(app);
   app.SetWindowResolver(FindWindowNode);
-  app.SetResetHook(ResetApp);
+  app.SetResetHook(ResetAppState);
   app.SetLoadCounter([] { return LoadManager::LoadsInFlight(); });
 
   auto& scenes = engine::SceneManager::Instance();
@@ -190,12 +187,6 @@ void BootApp(engine::Application& app) {
   scenes.Register("Loading", [](engine::Scene& scene) { scene.CreateRoot("Loading")->AddComponent<Loading>(); });
   scenes.Register("Main", [](engine::Scene& scene) { scene.CreateRoot("Main"); });
   scenes.LoadSceneImmediate("Boot");
-}
-
-void ResetApp() {
-  SingletonRegistry::ResetAll();
-  engine::PackageSystem::Shutdown();
-  engine::Analytics::Shutdown();
 }
 
 }  // namespace solvane

@@ -8,8 +8,8 @@ class Application;
 
 namespace solvane {
 
+// The app's state is reset by ResetAppState (client/core/app_reset.h), which it registers as
+// the engine's reset hook.
 void BootApp(engine::Application& app);
-// Tears the app's singletons and static state down (restart, tests).
-void ResetApp();
 
 }  // namespace solvane

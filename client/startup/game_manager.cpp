@@ -1,6 +1,7 @@
 #include "client/startup/game_manager.h"
 
 #include "client/core/app_config.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
@@ -14,8 +15,6 @@
 
 namespace solvane {
 
-std::function<void()> GameManager::OnFocusLost;
-std::function<void(const std::string&, const std::string&)> GameManager::SetUserProperty;
 
 void GameManager::InitializeSDK() {
   const AppConfig& cfg = AppConfig::Current();
@@ -43,7 +42,7 @@ void GameManager::InitializeSDK() {
 void GameManager::TryGetAttributtion() {
   if (auto a = engine::Attribution::Instance().Query()) {
     auto store = [](const char* property, const std::string& value) {
-      if (!value.empty() && SetUserProperty) SetUserProperty(property, value);
+      if (!value.empty() && Hooks().SetUserProperty) Hooks().SetUserProperty(property, value);
     };
     store("KestrelNetwork", a->network);
     store("KestrelAdID", a->adid);
@@ -83,7 +82,7 @@ void GameManager::OnApplicationPause(bool paused) {
 void GameManager::OnApplicationFocus(bool focused) {
   ++OnFocusTime;
   DebugUtil::Log(std::string("焦点变化：focus - ") + (focused ? "True" : "False"));
-  if (!focused && OnFocusLost) OnFocusLost();
+  if (!focused && Hooks().OnFocusLost) Hooks().OnFocusLost();
 }
 
 }  // namespace solvane

@@ -25,10 +25,6 @@ class GameManager : public SingletonComponent<GameManager> {
 
   int retryCount = 0;
   int OnFocusTime = 0;
-  // Called when focus is lost: the local notifications are rescheduled (wired at start-up).
-  static std::function<void()> OnFocusLost;
-  // Stores an attribution user property (wired to the analytics events at start-up).
-  static std::function<void(const std::string& property, const std::string& value)> SetUserProperty;
 
  protected:
   void OnApplicationPause(bool paused) override;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/core/app_config.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/startup/progress_view_controller.h"
@@ -22,15 +23,6 @@
 
 namespace solvane {
 
-std::function<engine::Task<void>(LoadingUiCtl&)> LoadingUiCtl::UpdateCatalogRoutine;
-std::function<engine::Task<void>()> LoadingUiCtl::InitManagers;
-std::function<void(const std::string&)> LoadingUiCtl::ShowHint;
-std::function<void(const std::string&, const std::string&, const std::string&)> LoadingUiCtl::LogEvent;
-std::function<void()> LoadingUiCtl::OpenFirstScreen;
-std::function<void()> LoadingUiCtl::LogEventManagerInit;
-std::function<bool()> LoadingUiCtl::HasCompleteContent;
-std::function<void()> LoadingUiCtl::OnStarted;
-std::function<bool()> LoadingUiCtl::FallBackToStartedContent;
 std::string ForceUpgradeUiCtl::UpgradeUrl;
 
 namespace {
@@ -41,7 +33,7 @@ bool& FocusRegained() {
 }
 
 void Event(const std::string& name, const std::string& key = {}, const std::string& value = {}) {
-  if (LoadingUiCtl::LogEvent) LoadingUiCtl::LogEvent(name, key, value);
+  if (Hooks().LogEvent) Hooks().LogEvent(name, key, value);
 }
 
 // Serves the package straight from its source folder: nothing to download.
@@ -96,7 +88,7 @@ void LoadingUiCtl::StopOnLoadFailure(const std::string& sentence, const std::str
   engine::Log::Error("start-up stopped: {}", detail);
   Event("LoadingStepFailed", "error", detail.substr(0, 200));
   // The newest content may be what fails: go back to the version that started last time.
-  if (FallBackToStartedContent && FallBackToStartedContent()) {
+  if (Hooks().FallBackToStartedContent && Hooks().FallBackToStartedContent()) {
     ShowFailure("Starting again on the content that worked before…");
     return;
   }
@@ -142,18 +134,18 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
   ++_attempts;
   const bool byPlayer = _retryByPlayer;
   _retryByPlayer = false;
-  if (UpdateCatalogRoutine) co_await UpdateCatalogRoutine(*this);
+  if (Hooks().UpdateCatalogRoutine) co_await Hooks().UpdateCatalogRoutine(*this);
   else co_await SimulatedUpdate(*this);
   auto updateEnded = [self] { return !self || self->_isCompleteUpdateCatalog; };
   co_await engine::WaitUntil(updateEnded);
   if (!self) co_return;
-  if (!_analyticsUp && LogEventManagerInit) LogEventManagerInit();
+  if (!_analyticsUp && Hooks().LogEventManagerInit) Hooks().LogEventManagerInit();
   _analyticsUp = true;
   if (!_checkedUpdate) {
     // The hint after the first attempt and after the player's own retries (not every quiet one).
-    if ((_attempts == 1 || byPlayer) && ShowHint) ShowHint("Network error, try again later");
+    if ((_attempts == 1 || byPlayer) && Hooks().ShowHint) Hooks().ShowHint("Network error, try again later");
     Event("PreloadAssetFailed", "hasOnceUpdateData", HasOnceUpdateData() ? "true" : "false");
-    if (!HasOnceUpdateData() || (HasCompleteContent && !HasCompleteContent())) {
+    if (!HasOnceUpdateData() || (Hooks().HasCompleteContent && !Hooks().HasCompleteContent())) {
       _stoppedOnNetwork = true;
       ShowFailure(_failure.empty() ? std::string("The content could not be downloaded.") : _failure);
       UiUtil::SetActive(&node(), "RetryButton", true);
@@ -170,7 +162,7 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
 
   // Phase two: the player's document and the shop settings.
   if (!UserDataManager::LoadLocalData()) UserDataManager::CheckSave();
-  if (auto notice = UserDataManager::TakeRecoveryNotice(); notice && ShowHint) ShowHint(*notice);
+  if (auto notice = UserDataManager::TakeRecoveryNotice(); notice && Hooks().ShowHint) Hooks().ShowHint(*notice);
   ShopManager::Instance().Init();
   std::string failed;
   try {
@@ -195,13 +187,13 @@ engine::Task<void> LoadingUiCtl::LoadAsyncData() {
 
   // Phase three: every manager, strictly in order.
   try {
-    if (InitManagers) co_await InitManagers();
+    if (Hooks().InitManagers) co_await Hooks().InitManagers();
   } catch (const std::exception& e) {
     failed = e.what();
   }
   if (!self) co_return;
   if (!failed.empty()) co_return StopOnLoadFailure("The app's content could not be loaded.", failed);
-  if (OnStarted) OnStarted();
+  if (Hooks().OnStarted) Hooks().OnStarted();
   LoadMain();
   _finished = true;
 }
@@ -216,7 +208,7 @@ void LoadingUiCtl::LoadMain() {
   }
   DebugUtil::Log("StarterUi");
   try {
-    if (OpenFirstScreen) OpenFirstScreen();
+    if (Hooks().OpenFirstScreen) Hooks().OpenFirstScreen();
   } catch (const std::exception& e) {
     DebugUtil::LogException(e);
   }

@@ -28,28 +28,9 @@ class LoadingUiCtl : public UiController {
  public:
   static constexpr const char* KeyNameIsOnceUpdateData = "KeyName_IsOnceUpdateData";
 
-  // Updates the package and reports through the window's flags and callbacks. Installed by
-  // the content-package wiring; the default serves the package straight from its source
-  // folder (simulated mode) and always succeeds.
-  static std::function<engine::Task<void>(LoadingUiCtl&)> UpdateCatalogRoutine;
-  // The managers' initialisation of phase three, in order (installed at start-up).
-  static std::function<engine::Task<void>()> InitManagers;
-  // Shows a toast (the hint window) and logs analytics events; wired at start-up.
-  static std::function<void(const std::string&)> ShowHint;
-  static std::function<void(const std::string& name, const std::string& paramKey, const std::string& paramValue)> LogEvent;
-  // Brings up the analytics events (user properties, first-launch time, install referrer).
-  static std::function<void()> LogEventManagerInit;
-  // Whether a version of the content is fully on the device (a returning player can start on
-  // it when the update fails). Installed by the content-package wiring; empty: yes.
-  static std::function<bool()> HasCompleteContent;
-  // Start-up reached the main scene on the content in use (the package records the version).
-  static std::function<void()> OnStarted;
-  // A start-up load failed: when an earlier version of the content that started is still on
-  // the device, this sets it up for the next start and restarts the app (true); false when
-  // there is none to go back to. Installed by the content-package wiring.
-  static std::function<bool()> FallBackToStartedContent;
-  // Opens onboarding or the main screen once the main scene is loaded.
-  static std::function<void()> OpenFirstScreen;
+  // The routine reaches the rest of the app through Hooks() (client/core/app_hooks.h):
+  // the package update, the managers' initialisation, hints, analytics and the first screen.
+
 
   int _playMode = 2;
   int _totalDownloadCount = 0;

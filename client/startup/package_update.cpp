@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "client/core/app_config.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/core/load_manager.h"
 #include "client/core/resource_manager.h"
@@ -49,7 +50,7 @@ std::string PerAppFolder(const std::string& id) {
 namespace {
 
 void Event(const std::string& name, const std::string& key = {}, const std::string& value = {}) {
-  if (LoadingUiCtl::LogEvent) LoadingUiCtl::LogEvent(name, key, value);
+  if (Hooks().LogEvent) Hooks().LogEvent(name, key, value);
 }
 
 // Loads go to the package from now on.

@@ -9,7 +9,8 @@
 #include "client/aichat/ui/level_up_ui_ctl.h"
 #include "client/aichat/ui/play_audio_dialog.h"
 #include "client/aichat/ui/play_pause_btn.h"
-#include "client/story/ui/message_list_slot.h"
+#include "client/characters/role_model.h"
+#include "client/core/app_hooks.h"
 #include "client/ui/ui_controller_registry.h"
 #include "engine/ui/component_registry.h"
 
@@ -22,7 +23,7 @@ void RegisterAIChatWindows() {
   r.Register<AudioManager>("AudioManager", std::function<void(AudioManager&, const engine::PropertyReader&)>{});
   r.Register<PlayAudioDialog>("PlayAudioDialog", std::function<void(PlayAudioDialog&, const engine::PropertyReader&)>{});
   r.Register<PlayPauseBtn>("PlayPauseBtn", std::function<void(PlayPauseBtn&, const engine::PropertyReader&)>{});
-  MessageListSlot::LastAiChatText = [](const RoleModel& role) {
+  Hooks().LastAiChatText = [](const RoleModel& role) {
     return AIRecentChatManager::Instance().GetLastChat(std::to_string(role.Id));
   };
 }

@@ -1,11 +1,11 @@
 #include "client/startup/register_economy_windows.h"
 
+#include "client/core/app_hooks.h"
 #include "client/economy/reward_manager.h"
 #include "client/economy/ui/daily_reward_view_ui_ctl.h"
 #include "client/economy/ui/shop_ui_ctl.h"
-#include "client/services/ui/register_windows.h"
+#include "client/startup/register_services_windows.h"
 #include "client/settings/ui/my_setting_ui_ctl.h"
-#include "client/ui/main_top_tab_ctl.h"
 #include "client/ui/ui_controller_registry.h"
 #include "client/widgets/gem.h"
 #include "engine/ui/component_registry.h"
@@ -30,9 +30,9 @@ void RegisterEconomyWindows() {
   UiControllerRegistry::Register<MySettingUICtl>("MySettingUICtl");
 
   // The main screen's shop badge, daily-reward offer and shop page.
-  MainTopTabCtl::ShopBadgeOn = [] { return RewardManager::Instance().CanGetRewardCount(); };
-  MainTopTabCtl::CanClaimDailyReward = [] { return RewardManager::Instance().CanClaimDailyReward; };
-  MainTopTabCtl::ShowShopPage = [] { ShopUiCtl::Open(false); };
+  Hooks().ShopBadgeOn = [] { return RewardManager::Instance().CanGetRewardCount(); };
+  Hooks().CanClaimDailyReward = [] { return RewardManager::Instance().CanClaimDailyReward; };
+  Hooks().ShowShopPage = [] { ShopUiCtl::Open(false); };
 
   // Advertising and notifications reach their windows through these.
   RegisterServicesWindows();

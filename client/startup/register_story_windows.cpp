@@ -1,6 +1,7 @@
 #include "client/startup/register_story_windows.h"
 
 #include "client/characters/role_match_manager.h"
+#include "client/core/app_hooks.h"
 #include "client/data/chatting_record_system.h"
 #include "client/story/message_handler_manager.h"
 #include "client/story/ui/chatting_msg_option.h"
@@ -12,7 +13,6 @@
 #include "client/story/ui/message_list_slot.h"
 #include "client/story/ui/message_list_ui_ctl.h"
 #include "client/story/ui/off_line_ui_ctl.h"
-#include "client/ui/main_top_tab_ctl.h"
 #include "client/ui/ui_controller_registry.h"
 #include "client/widgets/avatar.h"
 #include "engine/ui/component_registry.h"
@@ -48,7 +48,7 @@ void RegisterStoryWindows() {
   // The characters windows register the face widget; these layouts nest it too.
   if (!engine::ComponentRegistry::Instance().Has("Avatar")) RegisterComponent<Avatar>("Avatar");
 
-  MainTopTabCtl::ChatsBadgeCount = LockedPhotosOfMatchedRoles;
+  Hooks().ChatsBadgeCount = LockedPhotosOfMatchedRoles;
   MessageHandlerManager::Instance().SetChatScreenOpener([](const std::string& roleName) { ChattingUiCtl::Open(roleName); });
 }
 

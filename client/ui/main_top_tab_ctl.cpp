@@ -1,14 +1,11 @@
 #include "client/ui/main_top_tab_ctl.h"
 
+#include "client/core/app_hooks.h"
 #include "client/ui/ui_manager.h"
 #include "engine/ui/text.h"
 
 namespace solvane {
 
-std::function<int()> MainTopTabCtl::ChatsBadgeCount;
-std::function<bool()> MainTopTabCtl::ShopBadgeOn;
-std::function<bool()> MainTopTabCtl::CanClaimDailyReward;
-std::function<void()> MainTopTabCtl::ShowShopPage;
 
 void MainTopTabCtl::OnCreateWindow() {
   InitTabs();
@@ -37,7 +34,7 @@ void MainTopTabCtl::InitTabs() {
       {"Chats", "chat", [&ui] { ui.OpenNormalWindow("MessageListUi"); }},
       {"Shop", "shop",
        [&ui] {
-         if (ShowShopPage) ShowShopPage();
+         if (Hooks().ShowShopPage) Hooks().ShowShopPage();
          else ui.OpenNormalWindow("ShopUi");
        }},
       {"Setting", "setting", [&ui] { ui.OpenNormalWindow("MySettingUI"); }},
@@ -56,10 +53,10 @@ void MainTopTabCtl::RefreshRedDot() {
   if (!bar) return;
   auto tabs = bar->Tabs();
   if (tabs.size() > 1) SetRedDot(tabs[1]->node().Find("RedDot"), CheckMsgListRedDot());
-  if (tabs.size() > 2) SetRedDot(tabs[2]->node().Find("RedDot"), ShopBadgeOn && ShopBadgeOn() ? 1 : 0);
+  if (tabs.size() > 2) SetRedDot(tabs[2]->node().Find("RedDot"), Hooks().ShopBadgeOn && Hooks().ShopBadgeOn() ? 1 : 0);
 }
 
-int MainTopTabCtl::CheckMsgListRedDot() { return ChatsBadgeCount ? ChatsBadgeCount() : 0; }
+int MainTopTabCtl::CheckMsgListRedDot() { return Hooks().ChatsBadgeCount ? Hooks().ChatsBadgeCount() : 0; }
 
 void MainTopTabCtl::SetRedDot(engine::Node* redDot, int count) {
   SetRedDot(redDot, count <= 0 ? std::string() : std::to_string(count));
@@ -74,7 +71,7 @@ void MainTopTabCtl::SetRedDot(engine::Node* redDot, const std::string& text) {
 }
 
 void MainTopTabCtl::OfferDailyReward() {
-  if (CanClaimDailyReward && CanClaimDailyReward()) UiManager::Instance().OpenPopWindow("DailyRewardViewUi");
+  if (Hooks().CanClaimDailyReward && Hooks().CanClaimDailyReward()) UiManager::Instance().OpenPopWindow("DailyRewardViewUi");
 }
 
 }  // namespace solvane

@@ -2,11 +2,10 @@
 // The main screen: the four-tab bar ("Seed", "Chats", "Shop", "Setting"), each opening its
 // page as a normal window, with the chats and shop badges and the daily-reward offer.
 //
-// Badge sources live in other subsystems; they plug in here at start-up so this window does
-// not depend on them: ChatsBadgeCount (locked photos of matched characters), ShopBadgeOn
-// (a rewarded advert can still be claimed today), CanClaimDailyReward and ShowShopPage
-// (opens the shop page without its back button).
-#include <functional>
+// Badge sources live in other subsystems; start-up plugs them in as hooks (Hooks() in
+// client/core/app_hooks.h) so this window does not depend on them: ChatsBadgeCount (locked
+// photos of matched characters), ShopBadgeOn (a rewarded advert can still be claimed today),
+// CanClaimDailyReward and ShowShopPage (opens the shop page without its back button).
 
 #include "client/core/msg_event_center.h"
 #include "client/ui/ui_base.h"
@@ -16,10 +15,6 @@ namespace solvane {
 
 class MainTopTabCtl : public UiController {
  public:
-  static std::function<int()> ChatsBadgeCount;
-  static std::function<bool()> ShopBadgeOn;
-  static std::function<bool()> CanClaimDailyReward;
-  static std::function<void()> ShowShopPage;
 
   void OnCreateWindow() override;
   void OnCloseWindow(bool destroy) override;

@@ -208,9 +208,6 @@ void Application::TearDownEngineState() {
   Lifecycle::NotifyQuit();
   Prefs::Instance().Save();
   TearDownWorld(_resetHook);
-  Lifecycle::Reset();
-  InputQueue::TakeAll();
-  UiSystem::Instance().Reset();
   UiSystem::Instance().SetScreen(Screen::Width(), Screen::Height());
 }
 

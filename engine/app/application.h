@@ -69,7 +69,8 @@ class Application : public automation::AutomationHost {
 
   // The app can replace how windows are found by name (its window manager knows them).
   void SetWindowResolver(std::function<Node*(std::string_view)> resolver) { _windowResolver = std::move(resolver); }
-  // Runs before a restart tears the engine state down (the app resets its singletons here).
+  // The app's reset (its managers and hooks): every teardown of the world runs it, a restart's
+  // and a quit's, after the tasks and tweens and before the scenes (TearDownWorld).
   void SetResetHook(std::function<void()> hook) { _resetHook = std::move(hook); }
   // Applies a scenario's `config KEY VALUE` (the app owns its configuration); false with `why`
   // when the key or value is refused.

@@ -112,6 +112,35 @@ bool AppendMark(const std::string& path, size_t upTo, bool newLineFirst) {
   return whole;
 }
 
+// Rewrites a long log without the entries already queued (they live in the queue journal), so
+// the log stays small over many crashes; the unreported entries keep their order and the
+// rewritten log starts unmarked. The replacement is atomic: a failure leaves the old log whole.
+void CompactLog(const std::string& path, std::string& text, CrashLogContents& log) {
+  size_t keepFrom = text.size();
+  for (const CrashLogEntry& e : log.entries) {
+    if (e.offset >= log.reportedUpTo) {
+      keepFrom = e.offset;
+      break;
+    }
+  }
+  // The old marks count bytes of the old log: they go, and the new log starts unmarked.
+  std::string kept;
+  for (size_t at = keepFrom; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (!line.starts_with(kMark)) kept.append(line);
+    at = end;
+  }
+  std::string error;
+  if (!WriteFileAtomically(path, kept, &error)) {
+    Log::Warning("crash log {} could not be shortened ({}); it is kept as it is", path, error);
+    return;
+  }
+  text = std::move(kept);
+  log = ParseCrashLog(text);
+}
+
 struct ExceptionState {
   std::map<std::string, long long> counts;  // by message, at most kMaxExceptionKinds
   long long unreported = 0;                 // occurrences of messages beyond the limit
@@ -197,9 +226,10 @@ int FieldReports::SendPendingCrashes(const std::string& crashLogPath) {
   if (crashLogPath.empty() || !Analytics::IsInitialized()) return 0;
   auto read = ReadWholeFile(crashLogPath);
   if (!read) return 0;
-  const std::string text = std::move(*read);
+  std::string text = std::move(*read);
   CrashLogContents log = ParseCrashLog(text);
   if (log.reportedUpTo > text.size()) log.reportedUpTo = 0;  // a mark of some other log
+  if (text.size() > kCompactLogBytes && log.reportedUpTo > 0) CompactLog(crashLogPath, text, log);
   size_t markAt = text.size();
   int queued = 0;
   for (const CrashLogEntry& e : log.entries) {

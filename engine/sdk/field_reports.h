@@ -8,7 +8,8 @@
 // the queue journal holds all of them, so a crash is never lost; a relaunch finds them marked
 // and sends none. Entries the crash handler appends meanwhile begin after N and go out at the
 // next start. The marks live in the log itself, so a log deleted or replaced starts unmarked
-// (a mark beyond the log's end is ignored). At most
+// (a mark beyond the log's end is ignored). A log grown past kCompactLogBytes is rewritten
+// without the entries already reported, so it does not grow without bound. At most
 // kMaxCrashReportsPerStart go per start (a long log of an older build goes over a few
 // starts, in order, none lost).
 //
@@ -55,6 +56,8 @@ class FieldReports {
   static constexpr size_t kMaxBacktraceBytes = 4096;
   static constexpr int kMaxExceptionKinds = 5;
   static constexpr int kMaxCrashReportsPerStart = 20;
+  // A log longer than this is rewritten without its reported entries at the next start.
+  static constexpr size_t kCompactLogBytes = 64 * 1024;
 
   // Queues the crashes of the log at `crashLogPath` not reported yet and marks them; also
   // sends exception reports that waited for analytics. Returns the number of crash reports

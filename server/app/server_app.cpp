@@ -1,5 +1,7 @@
 #include "server/app/server_app.h"
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
@@ -8,6 +10,7 @@
 #include "server/api/routes.h"
 #include "server/http/http_server.h"
 #include "server/http/router.h"
+#include "server/http/site_files.h"
 #include "server/http/static_files.h"
 #include "server/ops/access_log.h"
 #include "server/ops/metrics.h"
@@ -42,6 +45,7 @@ struct ServerApp::Impl {
         per_device(config.rate_limit_device, config.rate_limit_device_burst),
         per_address(config.rate_limit_address, config.rate_limit_address_burst),
         content(config.ContentRoot()),
+        site(config.web_root),
         router(metrics, access_log, config.body_limit, &api::EnvelopeJson),
         metrics_router(metrics, access_log, config.body_limit, &api::EnvelopeJson),
         context{ledger, *store, per_device, per_address, router, content,
@@ -86,6 +90,19 @@ struct ServerApp::Impl {
       AddOpsRoutes(router, context, nullptr);
       AddMetricsRoute(metrics_router, render);
     }
+    if (!config.web_root.empty()) ServeWebApp();
+  }
+
+  // The web app at "/": API routes first, then the content files, then the app's folder; every
+  // reply carries the isolation headers, since the page's own fetches (API, content) must pass
+  // its embedder policy too.
+  void ServeWebApp() {
+    router.SetStatic([this](Request req, Reply reply) {
+      Response r = content.Serve(req);
+      if (r.status == 404) r = site.Serve(req);
+      reply(std::move(r));
+    });
+    router.SetCommonHeaders(CrossOriginIsolationHeaders());
   }
 
   // Build information, the store's connections and queue, the WAL size and the speech queue.
@@ -121,6 +138,7 @@ struct ServerApp::Impl {
   RateLimiter per_device;
   RateLimiter per_address;
   StaticFiles content;
+  SiteFiles site;  // the web app's folder (web_root), when set
   Router router;
   Router metrics_router;  // serves /metrics alone on metrics_listen
   ServiceContext context;
@@ -166,6 +184,15 @@ void ServerApp::Start() {
   s.readiness.Start();
   s.retention.Start();
   engine::Log::Info("serving {} with content root {}", s.http->BaseUrl(), s.content.root().string());
+  if (!s.config.web_root.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(s.site.root() / "index.html", ec)) {
+      engine::Log::Warning("web_root {}: no index.html there yet; / answers 404 until the site is built",
+                           s.site.root().string());
+    } else {
+      engine::Log::Info("web app at {}/ from {}", s.http->BaseUrl(), s.site.root().string());
+    }
+  }
   if (!s.config.metrics_listen.empty()) {
     ServerConfig where;
     where.listen = s.config.metrics_listen;

@@ -113,6 +113,8 @@ const std::vector<Key>& Keys() {
           [](const ServerConfig& c) { return c.listen; }},
       STR_KEY("data", data_dir, "data folder (SQLite database, default content root)"),
       STR_KEY("content_root", content_root, "folder served as static content (default DATA/content)"),
+      STR_KEY("web_root", web_root,
+              "the web app's folder, served at / with cross-origin isolation (empty = none)"),
       STR_KEY("db", db, "database URL: sqlite:PATH or postgresql://... (default DATA/solvane.db)"),
       INT_KEY("threads", threads, 1, 256, "network threads"),
       INT_KEY("db_pool", db_pool, 1, 256, "PostgreSQL connections"),
@@ -345,10 +347,10 @@ void ApplyEnvironment(ServerConfig& config) {
 
 std::string DescribeConfig(const ServerConfig& c) {
   return fmt::format(
-      "listen={} data={} content_root={} db={} threads={} body_limit={} tls={} welcome_gems={} "
+      "listen={} data={} content_root={} web_root={} db={} threads={} body_limit={} tls={} welcome_gems={} "
       "daily_reward={} ad_reward={} ads_per_day={} gift_daily_cap={} rate_limit_device={} "
       "rate_limit_address={} access_log={} ai_provider={}{} voice_lines={}",
-      c.listen, c.data_dir, c.ContentRoot(), c.db.empty() ? "(sqlite in data)" : RedactUrl(c.db), c.threads,
+      c.listen, c.data_dir, c.ContentRoot(), c.web_root.empty() ? "(none)" : c.web_root, c.db.empty() ? "(sqlite in data)" : RedactUrl(c.db), c.threads,
       c.body_limit, c.tls_cert.empty() ? "off" : "on", c.economy.welcome_gems, c.economy.daily_reward,
       c.economy.ad_reward, c.economy.ads_per_day, c.economy.gift_daily_cap, c.rate_limit_device,
       c.rate_limit_address, c.access_log, c.ai.provider,
@@ -391,7 +393,8 @@ std::vector<std::string> ConfigKeys() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cli;
   static const std::vector<std::pair<std::string, std::string>> kFlags = {
-      {"--listen", "listen"}, {"--data", "data"}, {"--content-root", "content_root"}, {"--db", "db"}};
+      {"--listen", "listen"}, {"--data", "data"}, {"--content-root", "content_root"},
+      {"--web-root", "web_root"}, {"--db", "db"}};
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -459,7 +462,7 @@ ServerConfig LoadConfig(const CommandLine& cli) {
 std::string UsageText() {
   std::string out =
       "usage: solvane-server [--listen HOST:PORT] [--data DIR] [--content-root DIR] [--db URL]\n"
-      "                      [--config FILE]\n"
+      "                      [--web-root DIR] [--config FILE]\n"
       "       solvane-server admin [--data DIR] [--db URL] [--config FILE] COMMAND\n"
       "       solvane-server --version\n"
       "       solvane-server [options] --sample-config   print the configuration these options\n"

@@ -22,6 +22,7 @@ struct ServerConfig {
   std::string listen = "127.0.0.1:8080";   // HOST:PORT; port 0 picks a free one
   std::string data_dir = "server-data";
   std::string content_root;                // empty = DATA/content
+  std::string web_root;                    // the web app's folder served at "/"; empty = none
   std::string db;                          // empty = SQLite at DATA/solvane.db
   int threads = 2;                         // network threads
   int db_pool = 4;                         // PostgreSQL connections

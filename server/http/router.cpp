@@ -47,6 +47,10 @@ void Router::Add(RouteSpec spec) {
 
 void Router::SetStatic(Handler handler) { static_ = std::move(handler); }
 
+void Router::SetCommonHeaders(std::vector<std::pair<std::string, std::string>> headers) {
+  common_headers_ = std::move(headers);
+}
+
 const Router::Entry* Router::Find(std::string_view method, std::string_view path,
                                   bool* path_known) const {
   *path_known = false;
@@ -112,6 +116,11 @@ Reply Router::Instrument(const Request& req, std::string_view route, int metric,
       rec.micros = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
       rec.device = res.log_device;
       log_.Write(rec);
+    }
+    for (const auto& [name, value] : common_headers_) {
+      bool set = false;
+      for (const auto& header : res.headers) set = set || EqualsIgnoreCase(header.first, name);
+      if (!set) res.headers.emplace_back(name, value);
     }
     ctx->reply(std::move(res));
   };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/http/message.h"
@@ -36,6 +37,8 @@ class Router {
   // Registration happens before serving (not thread-safe).
   void Add(RouteSpec spec);
   void SetStatic(Handler handler);
+  // Headers added to every reply (API, static, errors) that does not set them itself.
+  void SetCommonHeaders(std::vector<std::pair<std::string, std::string>> headers);
 
   // The largest body the route of (method, path) accepts.
   size_t BodyLimit(std::string_view method, std::string_view path) const;
@@ -64,6 +67,7 @@ class Router {
   ErrorBodyFn error_body_;
   std::vector<Entry> routes_;
   Handler static_;
+  std::vector<std::pair<std::string, std::string>> common_headers_;
   int static_metric_ = 0;
   int none_metric_ = 0;
 };

@@ -50,6 +50,8 @@ Response Plain(int status, std::string text) {
   return r;
 }
 
+}  // namespace
+
 bool EtagMatches(std::string_view header, std::string_view etag) {
   size_t pos = 0;
   while (pos <= header.size()) {
@@ -66,7 +68,13 @@ bool EtagMatches(std::string_view header, std::string_view etag) {
   return false;
 }
 
-}  // namespace
+std::string FileEtag(const fs::path& file, uint64_t* size) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return {};
+  int64_t mtime_ns = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return fmt::format("\"{:x}-{:x}\"", static_cast<uint64_t>(st.st_size), mtime_ns);
+}
 
 ResolvedPath ResolveContentPath(const fs::path& canonical_root, std::string_view url_path) {
   ResolvedPath out;
@@ -111,6 +119,16 @@ std::string_view ContentTypeFor(const fs::path& file) {
   if (ext == ".wav") return "audio/wav";
   if (ext == ".txt") return "text/plain; charset=utf-8";
   if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".js" || ext == ".mjs") return "text/javascript";
+  if (ext == ".css") return "text/css";
+  if (ext == ".webmanifest") return "application/manifest+json";
+  if (ext == ".map") return "application/json";
+  if (ext == ".ico") return "image/x-icon";
+  if (ext == ".ttf") return "font/ttf";
+  if (ext == ".otf") return "font/otf";
+  if (ext == ".woff") return "font/woff";
+  if (ext == ".woff2") return "font/woff2";
   return "application/octet-stream";
 }
 
@@ -124,10 +142,9 @@ Response StaticFiles::Serve(const Request& req) const {
   if (root_.empty() || !fs::is_directory(root_, ec)) return Plain(404, "not found");
   ResolvedPath resolved = ResolveContentPath(root_, req.path);
   if (resolved.status != 200) return Plain(resolved.status, resolved.error);
-  struct stat st {};
-  if (::stat(resolved.file.c_str(), &st) != 0) return Plain(404, "not found");
-  int64_t mtime_ns = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-  std::string etag = fmt::format("\"{:x}-{:x}\"", static_cast<uint64_t>(st.st_size), mtime_ns);
+  uint64_t size = 0;
+  std::string etag = FileEtag(resolved.file, &size);
+  if (etag.empty()) return Plain(404, "not found");
   Response r;
   r.headers.emplace_back("ETag", etag);
   r.headers.emplace_back("Cache-Control", "no-cache");
@@ -138,7 +155,7 @@ Response StaticFiles::Serve(const Request& req) const {
     return r;
   }
   r.file_path = resolved.file.string();
-  r.file_size = static_cast<uint64_t>(st.st_size);
+  r.file_size = size;
   return r;
 }
 

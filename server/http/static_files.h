@@ -4,6 +4,7 @@
 // an ETag (If-None-Match answers 304). Nothing outside the root is ever served: ".." segments,
 // encoded or not, are refused, and the resolved path must stay inside the root after following
 // symbolic links.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ ResolvedPath ResolveContentPath(const std::filesystem::path& canonical_root, std
 
 // The Content-Type of a file name.
 std::string_view ContentTypeFor(const std::filesystem::path& file);
+
+// Whether an If-None-Match header value (a list, "*", weak tags) names `etag`.
+bool EtagMatches(std::string_view header, std::string_view etag);
+
+// A strong tag of a file's size and modification time, or empty when it cannot be read.
+std::string FileEtag(const std::filesystem::path& file, uint64_t* size);
 
 class StaticFiles {
  public:

@@ -2,7 +2,6 @@
 
 #include "engine/app/world_teardown.h"
 #include "engine/core/input.h"
-#include "engine/core/lifecycle.h"
 #include "engine/core/main_thread.h"
 #include "engine/scene/scene.h"
 #include "engine/task/scheduler.h"
@@ -26,9 +25,6 @@ void AppWorld::Frame(double dt) { _frame.Run(dt); }
 void AppWorld::Close() {
   engine::TearDownWorld(_appReset);
   engine::MainThread::Drain();
-  engine::Lifecycle::Reset();
-  engine::InputQueue::TakeAll();
-  engine::UiSystem::Instance().Reset();
   _frame.Reset();
   _open = false;
 }

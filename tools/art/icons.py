@@ -249,6 +249,16 @@ def reddot(svg):
     return [circle(32, 32, 30, "#ffffff"), circle(32, 32, 25, "#ff4f5e")]
 
 
+def shade(top, bottom):
+    """A white band fading from `top` to `bottom` opacity, eased so the fade has no edge; the
+    layout tints and stretches it (the AI chat's shades over the standing picture)."""
+    def draw(svg):
+        mid = top + (bottom - top) * 0.7
+        fill = svg.linear([(0, "#ffffff", top), (45, "#ffffff", mid), (100, "#ffffff", bottom)])
+        return [rect(0, 0, 16, 256, fill)]
+    return draw
+
+
 def state_dot(colour):
     def draw(svg):
         return [circle(24, 24, 22, "#ffffff"), circle(24, 24, 16, colour)]
@@ -420,6 +430,8 @@ def icons():
     reg["img_state_online"] = ("Common", 48, 48, state_dot("#35d07f"))
     reg["img_state_offline"] = ("Common", 48, 48, state_dot("#a3a8ba"))
     reg["img_state_dot"] = ("Common", 48, 48, state_dot("#ffffff"))
+    reg["img_shade_down"] = ("Common", 16, 256, shade(1, 0))
+    reg["img_shade_up"] = ("Common", 16, 256, shade(0, 1))
     reg["img_ai_badge"] = ("Common", 160, 72, ai_badge)
     reg["img_gem"] = ("Common", 128, 128, gem)
     reg["img_lock"] = ("Common", 108, 108, lock)

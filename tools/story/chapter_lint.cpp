@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "tools/story/field_names.h"
+#include "tools/story/name_suggestion.h"
+#include "tools/story/placeholders.h"
+
 namespace solvane::story {
 
 namespace {
@@ -31,6 +35,12 @@ bool IsEntryKind(MsgOrderType kind) {
   }
 }
 
+const std::vector<std::string> kEntryKinds = {"straight", "variative", "offline", "Change back", "Character appear",
+                                               "Character disappear"};
+const std::vector<std::string> kMessageKinds = {"Mate", "User", "Bubble", "Description", "Waite"};
+
+std::vector<std::string> Sorted(const std::set<std::string>& names) { return {names.begin(), names.end()}; }
+
 std::string EntryWhere(size_t i) { return fmt::format("entries[{}]", i); }
 
 class ChapterChecker {
@@ -50,7 +60,9 @@ class ChapterChecker {
   }
 
  private:
-  void Problem(const std::string& where, const std::string& message) { _report.Add(_file, where, message); }
+  void Problem(const std::string& where, const std::string& message, const std::string& token = {}) {
+    _report.Add(_file, where, message, token);
+  }
 
   // Labels that must be unique within the chapter: the first place each was used.
   // `owner` is the entry, message or variant that holds `field`.
@@ -68,8 +80,8 @@ class ChapterChecker {
     if (!IsEntryKind(kind)) {
       Problem(where + ".type", entry.type.empty() ? std::string("missing")
                                                   : fmt::format("'{}' is not an entry kind (straight, variative, offline, "
-                                                                "Change back, Character appear, Character disappear)",
-                                                                entry.type));
+                                                                "Change back, Character appear, Character disappear){}",
+                                                                entry.type, DidYouMean(entry.type, kEntryKinds)));
       return;
     }
     switch (kind) {
@@ -124,7 +136,8 @@ class ChapterChecker {
 
   void CheckMessage(const MessageBase& m, const std::string& where) {
     if (!IsMessageType(m.type)) {
-      Problem(where + ".type", fmt::format("'{}' is not a message kind (Mate, User, Bubble, Description, Waite)", m.type));
+      Problem(where + ".type", fmt::format("'{}' is not a message kind (Mate, User, Bubble, Description, Waite){}", m.type,
+                                           DidYouMean(m.type, kMessageKinds)));
       return;
     }
     if (m.Kind() == MsgOrderType::None) {
@@ -145,18 +158,25 @@ class ChapterChecker {
       // The date window shows phrases as written.
       for (const char* token : {"[charname]", "[username]", "[emoji:"})
         if (phrase.find(token) != std::string::npos)
-          Problem(where, fmt::format("the date window shows phrases as written: '{}' would appear literally", token));
+          Problem(where, fmt::format("the date window shows phrases as written: '{}' would appear literally", token), token);
+      for (const auto& unknown : FindUnknownPlaceholders(phrase, kPhrasePlaceholders, false, "shown as written"))
+        Problem(where, unknown.message, unknown.token);
       return;
     }
+    for (const auto& unknown : FindUnknownPlaceholders(phrase, kPhrasePlaceholders, true, "shown as written"))
+      Problem(where, unknown.message, unknown.token);
     for (size_t pos = phrase.find(kEmojiMarker); pos != std::string::npos; pos = phrase.find(kEmojiMarker, pos + 1)) {
       size_t end = phrase.find_first_of("]\r\n", pos + kEmojiMarker.size());
       if (end == std::string::npos || phrase[end] != ']') {
-        Problem(where, "an emoji marker without its closing ']' is shown as written");
+        Problem(where, "an emoji marker without its closing ']' is shown as written", std::string(kEmojiMarker));
         continue;
       }
       const std::string key = phrase.substr(pos + kEmojiMarker.size(), end - pos - kEmojiMarker.size());
       if (_context.emojiKeys && !_context.emojiKeys->count(key))
-        Problem(where, fmt::format("unknown emoji key '{}' in [emoji:{}] (not in EmojisName)", key, key));
+        Problem(where,
+                fmt::format("unknown emoji key '{}' in [emoji:{}] (not in EmojisName){}", key, key,
+                            DidYouMean(key, Sorted(*_context.emojiKeys))),
+                fmt::format("[emoji:{}]", key));
     }
   }
 
@@ -167,7 +187,7 @@ class ChapterChecker {
       return;
     }
     if (_context.files && !_context.files->HasPicture(photoId))
-      Problem(where, fmt::format("no picture '{}' in the package", photoId));
+      Problem(where, fmt::format("no picture '{}' in the package{}", photoId, DidYouMean(photoId, _context.files->Pictures())));
   }
 
   void CheckEmojis(const std::vector<MessageEmoji>& emojis, const std::string& where) {
@@ -182,7 +202,7 @@ class ChapterChecker {
       const std::string at = fmt::format("{}[{}].type", where, k);
       if (key.empty()) Problem(at, "missing emoji key");
       else if (_context.emojiKeys && !_context.emojiKeys->count(key))
-        Problem(at, fmt::format("unknown emoji key '{}' (not in EmojisName)", key));
+        Problem(at, fmt::format("unknown emoji key '{}' (not in EmojisName){}", key, DidYouMean(key, Sorted(*_context.emojiKeys))));
     }
   }
 
@@ -222,6 +242,7 @@ std::optional<MessageModel> LintChapter(LintReport& report, const std::string& r
     return std::nullopt;
   }
   ChapterChecker(report, relativePath, model, context).Check(chapterName);
+  CheckChapterFields(report, relativePath, text);
   return model;
 }
 

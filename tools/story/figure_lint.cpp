@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/skeleton/skeleton_loader.h"
+#include "tools/story/name_suggestion.h"
 
 namespace solvane::story {
 
@@ -43,7 +44,7 @@ void LintFigure(LintReport& report, const PackageFiles& files, const std::string
   ++report.figuresChecked;
   for (const auto& a : data->attachments) {
     if (!files.HasPicture(a.image))
-      report.Add(file, fmt::format("attachments.{}.image", a.name), fmt::format("no picture '{}' in the package", a.image));
+      report.Add(file, fmt::format("attachments.{}.image", a.name), fmt::format("no picture '{}' in the package{}", a.image, DidYouMean(a.image, files.Pictures())));
   }
   if (!data->FindAnimation(kFigureAnimation))
     report.Add(file, "animations", fmt::format("no animation named \"{}\" (the screens start it, looping)", kFigureAnimation));

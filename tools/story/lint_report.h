@@ -1,8 +1,9 @@
 #pragma once
-// What `solvane-story lint` finds: one problem per line, "FILE: WHERE: MESSAGE", e.g.
-//   chapters/Rin.Chapter1.json: entries[4].variants[1].phraseId: 'rin_c1_v3' is also used at entries[2]...
+// What `solvane-story lint` finds: one problem per line, "FILE:LINE:COLUMN: WHERE: MESSAGE", e.g.
+//   chapters/Rin.Chapter1.json:41:9: entries[4].variants[1].phraseId: 'rin_c1_v3' is also used at entries[2]...
 // FILE is relative to the package folder; WHERE is the field path inside it (empty for a
-// problem of the whole file).
+// problem of the whole file). LINE and COLUMN are found from WHERE once every check has run
+// (lint_positions.h); a file that does not exist has none.
 #include <string>
 #include <vector>
 
@@ -12,16 +13,23 @@ struct LintProblem {
   std::string file;
   std::string where;
   std::string message;
+  std::string token;  // text inside the field's value the problem is about ("[usrname]"); may be empty
+  int line = 0;       // 0: no position
+  int column = 0;
 
-  std::string Line() const { return where.empty() ? file + ": " + message : file + ": " + where + ": " + message; }
+  std::string Line() const {
+    std::string head = line > 0 ? file + ":" + std::to_string(line) + ":" + std::to_string(column) : file;
+    return where.empty() ? head + ": " + message : head + ": " + where + ": " + message;
+  }
 };
 
 class LintReport {
  public:
-  void Add(std::string file, std::string where, std::string message) {
-    _problems.push_back({std::move(file), std::move(where), std::move(message)});
+  void Add(std::string file, std::string where, std::string message, std::string token = {}) {
+    _problems.push_back({std::move(file), std::move(where), std::move(message), std::move(token)});
   }
   const std::vector<LintProblem>& Problems() const { return _problems; }
+  std::vector<LintProblem>& Problems() { return _problems; }
   bool Clean() const { return _problems.empty(); }
 
   int chaptersChecked = 0;
@@ -44,8 +52,8 @@ inline LintProblem ReaderProblem(const std::string& file, const std::string& doc
   }
   // "entries[2].type: expected a string" → where "entries[2].type", message "expected a string"
   size_t colon = rest.find(": ");
-  if (colon != std::string::npos && rest.find(' ') > colon && colon > 0) return {file, rest.substr(0, colon), rest.substr(colon + 2)};
-  return {file, "", rest};
+  if (colon != std::string::npos && rest.find(' ') > colon && colon > 0) return {file, rest.substr(0, colon), rest.substr(colon + 2), {}};
+  return {file, "", rest, {}};
 }
 
 }  // namespace solvane::story

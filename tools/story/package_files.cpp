@@ -61,6 +61,20 @@ bool PackageFiles::HasPicture(const std::string& address) const {
   return ext == ".svg" || ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".webp";
 }
 
+std::vector<std::string> PackageFiles::Pictures() const {
+  std::vector<std::string> out;
+  for (const auto& [address, path] : _byAddress)
+    if (HasPicture(address)) out.push_back(address);
+  return out;
+}
+
+std::vector<std::string> PackageFiles::ChapterFiles() const {
+  std::vector<std::string> out;
+  for (const auto& [address, path] : _byAddress)
+    if (path.rfind("chapters/", 0) == 0 && Extension(path) == ".json") out.push_back(address);
+  return out;
+}
+
 bool PackageFiles::HasJson(const std::string& address) const {
   auto path = PathOf(address);
   return path && Extension(*path) == ".json";

@@ -21,6 +21,10 @@ class PackageFiles {
   std::optional<std::string> PathOf(const std::string& address) const;
   // A file at `address` whose extension is one SDL2_image reads (svg, png, jpg, jpeg, webp).
   bool HasPicture(const std::string& address) const;
+  // The address of every picture, sorted (the names a picture reference can choose from).
+  std::vector<std::string> Pictures() const;
+  // The address of every .json file under "chapters/", sorted.
+  std::vector<std::string> ChapterFiles() const;
   // A .json file at `address`.
   bool HasJson(const std::string& address) const;
   // The file's bytes; std::nullopt when it cannot be read.

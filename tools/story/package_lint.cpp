@@ -1,5 +1,6 @@
 #include "tools/story/package_lint.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -7,17 +8,31 @@
 
 #include "client/characters/role_model.h"
 #include "client/characters/role_vertical_draw.h"
+#include "client/characters/seed_store.h"
 #include "client/story/emoji_manager.h"
 #include "tools/story/chapter_lint.h"
 #include "tools/story/date_config.h"
+#include "tools/story/field_names.h"
 #include "tools/story/figure_lint.h"
+#include "tools/story/lint_positions.h"
+#include "tools/story/name_suggestion.h"
 #include "tools/story/package_files.h"
+#include "tools/story/placeholders.h"
 
 namespace solvane::story {
 
 namespace {
 
 constexpr const char* kPlaceholderMarker = "solvane:placeholder";
+
+// The signs a character's Constellation may name (each picks the icon img_constellation_<sign>).
+const std::vector<std::string> kSigns = {"Aries", "Taurus",      "Gemini",    "Cancer",   "Leo",      "Virgo",
+                                         "Libra", "Scorpio",     "Sagittarius", "Capricorn", "Aquarius", "Pisces"};
+
+// What the app fills into each prompt text of GPTRoleConfig (client/characters/prompt_composer.cpp).
+const std::vector<std::string> kIpPromptPlaceholders = {"[rolename]", "[origin]", "[username]"};
+const std::vector<std::string> kVersion2Placeholders = {"[rolename]", "[username]"};
+constexpr const char* kPromptEffect = "sent to the model as written";
 
 // A character record and where it was read.
 struct Character {
@@ -39,11 +54,13 @@ class PackageChecker {
     CheckChapters();
     CheckDates();
     CheckStandingPictures();
+    CheckSeedStore();
   }
 
  private:
-  void Problem(const std::string& file, const std::string& where, const std::string& message) {
-    _report.Add(file, where, message);
+  void Problem(const std::string& file, const std::string& where, const std::string& message,
+               const std::string& token = {}) {
+    _report.Add(file, where, message, token);
   }
   static std::string At(const std::string& where, const std::string& field) {
     return where.empty() ? field : where + "." + field;
@@ -75,7 +92,7 @@ class PackageChecker {
       if (path.size() < 4 || path.compare(path.size() - 4, 4, ".svg") != 0) continue;
       std::optional<std::string> text = _files.ReadRelative(path);
       if (text && text->find(kPlaceholderMarker) != std::string::npos)
-        Problem(path, "", "a placeholder picture (marked solvane:placeholder); draw the real one");
+        Problem(path, "", "a placeholder picture (marked solvane:placeholder); draw the real one", kPlaceholderMarker);
     }
   }
 
@@ -107,14 +124,21 @@ class PackageChecker {
     if (std::optional<std::string> text = Config("RoleConfig", true)) {
       std::vector<RoleModel> roles;
       std::string error;
-      if (!ReadRoleModelList(*text, roles, error, "RoleConfig")) ReaderFailed("RoleConfig", "RoleConfig", error);
+      _rolesRead = ReadRoleModelList(*text, roles, error, "RoleConfig");
+      if (!_rolesRead) ReaderFailed("RoleConfig", "RoleConfig", error);
+      else CheckCharacterFields(_report, FileOf("RoleConfig"), *text, false);
       for (size_t i = 0; i < roles.size(); ++i)
         _characters.push_back({std::move(roles[i]), FileOf("RoleConfig"), fmt::format("[{}]", i), false});
     }
     if (std::optional<std::string> text = Config("GPTRoleConfig", true)) {
       GptRoleConfig gpt;
       std::string error;
-      if (!ReadGptRoleConfig(*text, gpt, error, "GPTRoleConfig")) ReaderFailed("GPTRoleConfig", "GPTRoleConfig", error);
+      if (!ReadGptRoleConfig(*text, gpt, error, "GPTRoleConfig")) {
+        ReaderFailed("GPTRoleConfig", "GPTRoleConfig", error);
+      } else {
+        CheckCharacterFields(_report, FileOf("GPTRoleConfig"), *text, true);
+        CheckPromptPlaceholders(gpt);
+      }
       for (size_t i = 0; i < gpt.roles.size(); ++i)
         _characters.push_back({std::move(gpt.roles[i]), FileOf("GPTRoleConfig"), fmt::format("roles[{}]", i), true});
     }
@@ -124,6 +148,32 @@ class PackageChecker {
       if (c.ai) aiNames.insert(c.model.Name);
     for (auto& c : _characters)
       if (!c.ai && (aiNames.count(c.model.Name) || c.model.IsAI())) c.ai = true;
+  }
+
+  // Placeholders in each prompt text that the prompt's form does not fill in.
+  void CheckPromptPlaceholders(const GptRoleConfig& gpt) {
+    const std::string file = FileOf("GPTRoleConfig");
+    auto check = [&](const std::string& text, const std::string& where, const std::vector<std::string>& known) {
+      for (const auto& unknown : FindUnknownPlaceholders(text, known, false, kPromptEffect))
+        Problem(file, where, unknown.message, unknown.token);
+    };
+    const GptPromptTemplates& t = gpt.templates;
+    check(t.IPChatPrompt, "IPChatPrompt", kIpPromptPlaceholders);
+    check(t.GPTRole, "GPTRole", kVersion2Placeholders);
+    check(t.Unbounded, "Unbounded", kVersion2Placeholders);
+    check(t.Format, "Format", kVersion2Placeholders);
+    check(t.format_prompt, "format_prompt", {});
+    for (size_t i = 0; i < gpt.roles.size(); ++i) {
+      const RoleModel& r = gpt.roles[i];
+      const std::string at = fmt::format("roles[{}]", i);
+      if (r.IsIP) continue;  // the template alone is its prompt
+      if (!r.CharSetting.empty()) {
+        check(r.CharSetting, at + ".CharSetting", kVersion2Placeholders);
+        check(r.ScenarioSetting, at + ".ScenarioSetting", kVersion2Placeholders);
+      } else {
+        check(r.Prompt, at + ".Prompt", {});
+      }
+    }
   }
 
   void CheckCharacters() {
@@ -143,10 +193,16 @@ class PackageChecker {
         Problem(c.file, At(c.where, "Id"), fmt::format("{} is also the Id of {}", r.Id, it->second));
       const std::string card = r.CardAvatar.empty() ? "avatar_" + r.Name : r.CardAvatar;
       if (!_files.HasPicture(card))
-        Problem(c.file, At(c.where, "CardAvatar"), fmt::format("no picture '{}' in the package", card));
+        Problem(c.file, At(c.where, "CardAvatar"),
+                fmt::format("no picture '{}' in the package{}", card, DidYouMean(card, _files.Pictures())));
+      if (!r.Constellation.empty() && std::find(kSigns.begin(), kSigns.end(), r.Constellation) == kSigns.end())
+        Problem(c.file, At(c.where, "Constellation"),
+                fmt::format("'{}' is not a sign (Aries … Pisces); the card would show no sign{}", r.Constellation,
+                            DidYouMean(r.Constellation, kSigns)));
       if (!r.Figure.empty()) {
         if (!_files.HasJson(r.Figure))
-          Problem(c.file, At(c.where, "Figure"), fmt::format("no animation '{}' in the package", r.Figure));
+          Problem(c.file, At(c.where, "Figure"),
+                  fmt::format("no animation '{}' in the package{}", r.Figure, DidYouMean(r.Figure, Animations())));
         else if (figures.insert(r.Figure).second)
           LintFigure(_report, _files, r.Figure);
       }
@@ -162,7 +218,9 @@ class PackageChecker {
       const std::string& chapter = r.Chapters[k];
       const std::string where = fmt::format("{}[{}]", At(c.where, "Chapters"), k);
       if (!_files.HasJson(chapter)) {
-        Problem(c.file, where, fmt::format("no chapter '{}' in the package (chapters/{}.json)", chapter, chapter));
+        Problem(c.file, where,
+                fmt::format("no chapter '{}' in the package (chapters/{}.json){}", chapter, chapter,
+                            DidYouMean(chapter, _files.ChapterFiles())));
         continue;
       }
       if (auto [it, added] = _chapterOwners.emplace(chapter, r.Name); !added)
@@ -191,6 +249,8 @@ class PackageChecker {
         continue;
       }
       ++_report.chaptersChecked;
+      if (_rolesRead && !_chapterOwners.count(name))
+        Problem(file, "", "no character lists this chapter in its Chapters, so the app never plays it");
       std::optional<MessageModel> model = LintChapter(_report, file, name, *text, context);
       if (!model || model->chapterId.empty()) continue;
       if (auto [it, added] = chapterIds.emplace(model->chapterId, file); !added)
@@ -207,6 +267,7 @@ class PackageChecker {
         ReaderFailed("DateConfig", "DateConfig", error);
         return;
       }
+      CheckDateConfigFields(_report, FileOf("DateConfig"), *text);
     }
     const std::string file = FileOf("DateConfig");
     std::map<std::string, size_t> byName;
@@ -214,12 +275,15 @@ class PackageChecker {
       byName[entries[i].Name] = i;  // a later entry replaces an earlier one, as in the app
       bool known = false;
       for (const auto& c : _characters) known = known || (!c.ai && c.model.Name == entries[i].Name);
-      if (!known) Problem(file, fmt::format("[{}].Name", i), fmt::format("'{}' is not a scripted character", entries[i].Name));
+      if (!known)
+        Problem(file, fmt::format("[{}].Name", i),
+                fmt::format("'{}' is not a scripted character{}", entries[i].Name, DidYouMean(entries[i].Name, ScriptedNames())));
       for (int k = 0; k < 3; ++k)
         for (size_t b = 0; b < entries[i].DateBg[k].size(); ++b)
           if (!_files.HasPicture(entries[i].DateBg[k][b]))
             Problem(file, fmt::format("[{}].DateBg.Date{}[{}]", i, k + 1, b),
-                    fmt::format("no picture '{}' in the package", entries[i].DateBg[k][b]));
+                    fmt::format("no picture '{}' in the package{}", entries[i].DateBg[k][b],
+                                DidYouMean(entries[i].DateBg[k][b], _files.Pictures())));
     }
     for (const auto& c : _characters) {
       if (c.ai) continue;
@@ -249,19 +313,69 @@ class PackageChecker {
       ReaderFailed("RoleVerticalDrawingConfig", "RoleVerticalDrawingConfig", error);
       return;
     }
+    CheckStandingPictureFields(_report, FileOf("RoleVerticalDrawingConfig"), *text);
     const std::string file = FileOf("RoleVerticalDrawingConfig");
     for (size_t i = 0; i < config.AllRoleVerticalDrawingList.size(); ++i) {
       const RoleVerticalDraw& set = config.AllRoleVerticalDrawingList[i];
       const std::string where = fmt::format("AllRoleVerticalDrawingList[{}]", i);
       bool known = false;
       for (const auto& c : _characters) known = known || c.model.Name == set.RoleName;
-      if (!known) Problem(file, where + ".RoleName", fmt::format("no character named '{}'", set.RoleName));
+      if (!known) {
+        std::vector<std::string> names;
+        for (const auto& c : _characters) names.push_back(c.model.Name);
+        Problem(file, where + ".RoleName", fmt::format("no character named '{}'{}", set.RoleName, DidYouMean(set.RoleName, names)));
+      }
       for (const auto& [level, sprite] : set.RoleVerticalDrawDic) {
         const std::string at = fmt::format("{}.RoleVerticalDrawDic.{}", where, level);
         if (level < 2) Problem(file, at, "levels start at 2; level 1 is always the card picture");
-        else if (!_files.HasPicture(sprite)) Problem(file, at, fmt::format("no picture '{}' in the package", sprite));
+        else if (!_files.HasPicture(sprite))
+          Problem(file, at, fmt::format("no picture '{}' in the package{}", sprite, DidYouMean(sprite, _files.Pictures())));
       }
     }
+  }
+
+  // The profile price steps: each recovery time a clock text the seeds screen can count down.
+  void CheckSeedStore() {
+    std::optional<std::string> text = Config("SeedStore", false);
+    if (!text) return;
+    SeedRestoreModel store;
+    std::string error;
+    if (!ReadJson(*text, store, error)) {
+      ReaderFailed("SeedStore", "SeedStore", error);
+      return;
+    }
+    CheckSeedStoreFields(_report, FileOf("SeedStore"), *text);
+    const std::string file = FileOf("SeedStore");
+    if (store.ProfilesWithPrices.empty())
+      Problem(file, "ProfilesWithPrices", "no price steps; a new profile would have no price");
+    for (size_t i = 0; i < store.ProfilesWithPrices.size(); ++i) {
+      const SeedPriceModel& step = store.ProfilesWithPrices[i];
+      const std::string at = fmt::format("ProfilesWithPrices[{}]", i);
+      if (!IsClockText(step.RecoverDuration))
+        Problem(file, at + ".RecoverDuration",
+                fmt::format("'{}' is not hh:mm:ss or mm:ss (the countdown would not run)", step.RecoverDuration));
+      if (step.Price < 0) Problem(file, at + ".Price", fmt::format("{} gems: a price cannot be negative", step.Price));
+    }
+  }
+
+  // "hh:mm:ss" or "mm:ss": two or three whole numbers.
+  static bool IsClockText(const std::string& text) {
+    return IsOfflineDuration(text) || (text.find(':') != std::string::npos && IsOfflineDuration("0:" + text));
+  }
+
+  std::vector<std::string> ScriptedNames() const {
+    std::vector<std::string> names;
+    for (const auto& c : _characters)
+      if (!c.ai) names.push_back(c.model.Name);
+    return names;
+  }
+  // The address of every .json file under "animations/".
+  std::vector<std::string> Animations() const {
+    std::vector<std::string> out;
+    for (const auto& path : _files.AllFiles())
+      if (path.rfind("animations/", 0) == 0 && path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0)
+        out.push_back(PackageFiles::AddressOf(path));
+    return out;
   }
 
   LintReport& _report;
@@ -270,6 +384,7 @@ class PackageChecker {
   bool _emojiKeysRead = false;
   std::vector<Character> _characters;
   std::map<std::string, std::string> _chapterOwners;  // chapter → character
+  bool _rolesRead = false;  // RoleConfig read: a chapter no one lists is then unlisted indeed
 };
 
 }  // namespace
@@ -282,6 +397,7 @@ LintReport LintPackage(const std::string& packageDir) {
     return report;
   }
   PackageChecker(report, files).Run();
+  AttachPositions(report, files);
   return report;
 }
 

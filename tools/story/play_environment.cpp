@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/core/app_reset.h"
 #include "client/core/load_manager.h"
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
@@ -50,7 +51,7 @@ PlayEnvironment::PlayEnvironment(const std::string& packageDir, std::function<vo
 
 PlayEnvironment::~PlayEnvironment() {
   // The app's order: tasks, tweens, the managers, then the scenes.
-  engine::TearDownWorld([] { SingletonRegistry::ResetAll(); });
+  engine::TearDownWorld(ResetAppState);
   if (_prefsOpen) engine::Prefs::Close();
   engine::WallClock::Reset();
   engine::Log::SetSink({});

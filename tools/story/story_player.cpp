@@ -101,14 +101,64 @@ class TerminalPlayer {
     EmojiManager::Instance().SetSpriteLoader([](const std::string&) { return engine::TexturePtr(); });
     _env->AwaitVoid(EmojiManager::Instance().LoadEmojiConfigAsync(), why);
     MessageHandlerManager::Instance().SetChatScreenOpener([](const std::string&) {});
+    std::string startAt;
+    if (!_options.startChapter.empty() || !_options.startEntry.empty()) {
+      std::optional<StoryRecorde> start = StartPosition(why);
+      if (!start) return Fail(why);
+      ChattingRecordSystem::Instance().SaveStoryRecord(_role->Name, *start);
+      startAt = fmt::format(" from {} entry {}", start->ChapterName, _startEntryLabel);
+    }
     Listen();
     std::optional<std::shared_ptr<MessageHandler>> runner =
         _env->Await(MessageHandlerManager::Instance().GetMessageHandler(_options.character), why);
     if (!runner || !*runner) return Fail("cannot start the story of " + _options.character + (why.empty() ? "" : ": " + why));
     _runner = *runner;
-    _out << fmt::format("=== {}: {} chapter(s). Choose by number; an empty line passes a reaction. ===\n",
-                        _role->Name, _role->Chapters.size());
+    // Started part-way: the history before the start point is not played again.
+    if (!startAt.empty()) _printed = _runner->CurrentMessageList().size();
+    _out << fmt::format("=== {}: {} chapter(s){}. Choose by number; an empty line passes a reaction. ===\n",
+                        _role->Name, _role->Chapters.size(), startAt);
     return 0;
+  }
+
+  // The saved position the runner starts from: the chapter (a number in Chapters or a name)
+  // and the entry (an "order" label) asked for; std::nullopt with `why` when there is none.
+  std::optional<StoryRecorde> StartPosition(std::string& why) {
+    const std::vector<std::string>& chapters = _role->Chapters;
+    int chapter = 0;  // 1-based
+    const std::string& asked = _options.startChapter.empty() ? chapters.front() : _options.startChapter;
+    for (size_t k = 0; k < chapters.size(); ++k)
+      if (chapters[k] == asked) chapter = static_cast<int>(k) + 1;
+    if (chapter == 0 && !asked.empty() && asked.find_first_not_of("0123456789") == std::string::npos && asked.size() < 6)
+      chapter = std::stoi(asked);
+    if (chapter < 1 || chapter > static_cast<int>(chapters.size())) {
+      why = fmt::format("{} has no chapter '{}' (1 to {}, or one of its chapter names)", _role->Name, asked, chapters.size());
+      return std::nullopt;
+    }
+    StoryRecorde record;
+    record.ChapterId = chapter;
+    record.ChapterName = chapters[static_cast<size_t>(chapter - 1)];
+    std::optional<std::string> text = _files.ReadAddress(record.ChapterName);
+    MessageModel model;
+    std::string error;
+    if (!text || !ReadMessageModel(*text, model, error, record.ChapterName)) {
+      why = fmt::format("chapter {} does not read: {}", record.ChapterName, text ? error : "no such file");
+      return std::nullopt;
+    }
+    if (model.entries.empty()) {
+      why = fmt::format("chapter {} has no entries", record.ChapterName);
+      return std::nullopt;
+    }
+    _startEntryLabel = _options.startEntry.empty() ? model.entries.front().order : _options.startEntry;
+    std::string labels;
+    for (size_t e = 0; e < model.entries.size(); ++e) {
+      if (model.entries[e].order == _startEntryLabel) {
+        record.Order = static_cast<int>(e);
+        return record;
+      }
+      labels += (labels.empty() ? "" : ", ") + model.entries[e].order;
+    }
+    why = fmt::format("chapter {} has no entry '{}' (its entries: {})", record.ChapterName, _startEntryLabel, labels);
+    return std::nullopt;
   }
 
   void On(EMessageSubject subject, std::function<void(const MsgParams&)> handler) {
@@ -171,6 +221,7 @@ class TerminalPlayer {
   bool Interrupted() const { return _options.interrupted && *_options.interrupted; }
 
   int Loop() {
+    _storyStart = _env->EngineTime();
     if (!_runner->IsDate) _runner->HandleNextMsg();  // the chat screen opens
     Active();
     for (;;) {
@@ -182,6 +233,8 @@ class TerminalPlayer {
       }
       if (_runner->IsFinished() && !_offer) {
         _out << fmt::format("=== The end of {}'s story ===\n", _role->Name);
+        if (_options.timing)
+          _out << fmt::format("(story time: {:.1f} s of the runner's pauses and waits)\n", _env->EngineTime() - _storyStart);
         return 0;
       }
       // The chat screen offers a date only while the character is online.
@@ -392,6 +445,8 @@ class TerminalPlayer {
   std::shared_ptr<MessageHandler> _runner;
   std::vector<std::unique_ptr<char>> _tags;  // one listener identity per subject
   size_t _printed = 0;
+  double _storyStart = 0;  // engine time when the chat opened
+  std::string _startEntryLabel;
   std::optional<MsgParams> _offer;
   std::deque<size_t> _picks;  // history positions whose two reactions wait for a pick
   std::optional<std::vector<MessageVariant>> _dateChoices;

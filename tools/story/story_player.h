@@ -14,8 +14,9 @@
 // Engine time is advanced by the player: at real-time pace, or back to back with `fast`, so
 // the typing pauses and the offline wait take no time.
 //
-// Each run starts the story from its beginning in a fresh data folder that is removed
-// afterwards. Play ends at the story's end or when the input ends.
+// Each run starts the story from its beginning, or from the chapter and entry asked for, in a
+// fresh data folder that is removed afterwards. Play ends at the story's end or when the
+// input ends.
 #include <csignal>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,13 @@ struct PlayOptions {
   std::string character;
   std::string playerName = "Player";  // fills "[username]" and names the player's lines
   bool fast = false;
+  // Where to start: a chapter by its number in Chapters (1 is the first) or its name, and an
+  // entry of it by its "order" label. Empty: the beginning.
+  std::string startChapter;
+  std::string startEntry;
+  // At the end, print the engine time the story took: the runner's pauses and offline waits
+  // (in fast mode the player's answers take none).
+  bool timing = false;
   bool echoInput = true;  // writes each answer after its prompt, so a piped-in run reads well
   // Set (by a signal handler) to end the play early; its data folder is still removed.
   const volatile std::sig_atomic_t* interrupted = nullptr;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "client/aichat/ai_message_format.h"
-#include "client/aichat/ai_recent_chat_manager.h"
 #include "client/aichat/gpt_message_handler.h"
 #include "client/aichat/intimacy_manager.h"
 #include "client/aichat/ui/ai_chat_bottom_view.h"
 #include "client/aichat/ui/ai_chat_dialogs.h"
+#include "client/aichat/ui/ai_chat_picture_browser.h"
 #include "client/aichat/ui/ai_chat_role_message_ctrl.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/ai_history_message_panel.h"
@@ -102,12 +102,7 @@ void AIChatUiCtl::OnCreateWindow() {
     auto* input = ComponentAt<engine::InputField>(node(), "UserInputField");
     if (input && !input->text().empty()) RequestGptMessage(input->text());
   });
-  BindEvent("LeftSelectBtn", nullptr, [this](engine::Node*) { OnClickLeftSelectBtn(); });
-  BindEvent("RightSelectBtn", nullptr, [this](engine::Node*) { OnClickRightSelectBtn(); });
-  BindEvent("TrueUseVerticalDrawingBtn", nullptr, [this](engine::Node*) { OnClickUseVerticalDrawingBtn(); });
-  BindEvent("UnlockVerticalDrawingBtn", nullptr, [this](engine::Node*) { OnClickUnlockVerticalDrawingBtn(); });
-  for (const char* hidden : {"LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn", "UnlockVerticalDrawingBtn"})
-    UiUtil::SetActive(&root, hidden, false);
+  root.GetOrAddComponent<AIChatPictureBrowser>()->Init();
 
   Attach<AIChatBottomView>(root, "Bottom");
   Attach<AIHistoryMessagePanel>(root, "HistoryMessagePanel");
@@ -139,7 +134,6 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   if (!objs.empty())
     if (auto* s = std::any_cast<std::string>(&objs[0])) name = *s;
   _subs.RemoveAll();
-  _levelUpWait.Stop();
   _formattedGptResponses.clear();
   _animatedNewest.clear();
   _roleName = name;
@@ -164,14 +158,15 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   UiUtil::SetText(&root, "Top/RoleNameText", name);
 
   // 3. Background.
-  SetUpBackground();
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->Show(*_roleModel);
 
   // 4. The dialogs' texts.
   if (auto* v = ComponentAt<AIResetView>(root, "ResetView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AILimitContentView>(root, "LimitContentView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AIConnectionView>(root, "ConnectionView")) v->SetRoleName(name);
 
-  // 5. The lists.
+  // 5. The lists; the newest reply is the character's latest one in the message list.
+  _gptMessageHandler->RecordLatestReply();
   const int count = static_cast<int>(Shown().size());
   auto h = HandleAs<AIChatUiCtl>();
   if (auto* history = ComponentAt<engine::ListView>(root, "HistoryScroll")) {
@@ -241,24 +236,15 @@ void AIChatUiCtl::ShowGemShortage() {
     _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "AI chat to the shop");
 }
 
-std::function<void(GptResponse)> AIChatUiCtl::ReplyHandler(std::string content) {
-  auto h = HandleAs<AIChatUiCtl>();
+engine::Task<void> AIChatUiCtl::ShowReply(engine::Task<GptResponse> reply, std::string content) {
   std::weak_ptr<GPTMessageHandler> conversation = _gptMessageHandler;
-  std::string roleName = _roleName;
-  return [h, conversation, roleName, content = std::move(content)](GptResponse response) {
-    AIChatUiCtl* self = h.get();
-    if (self && self->mIsOpen) {
-      self->OnReply(response, content);
-      return;
-    }
-    // The player left before the reply came: it is stored, and its mood still counts (a
-    // level reached this way pays its gift; the presentation waits for no one).
-    auto handler = conversation.lock();
-    if (!response.Success || response.Messages.empty() || !handler) return;
-    const GptMessage& reply = response.Messages.front();
-    if (handler->TakeFreshMood(reply.UniqueID()))
-      IntimacyManager::Instance().IntimacyChange(roleName, FormattedGptResponse(reply.Content).MoodEnum);
-  };
+  GptResponse response = co_await reply;
+  // The screen may have been closed, or opened for another character, meanwhile.
+  if (mIsOpen && conversation.lock() == _gptMessageHandler) OnReply(response, content);
+}
+
+void AIChatUiCtl::AwaitReply(engine::Task<GptResponse> reply, const std::string& content) {
+  engine::SpawnBound(Lifetime(), ShowReply(std::move(reply), content), "AI chat reply shown");
 }
 
 void AIChatUiCtl::RequestGptMessage(const std::string& content) {
@@ -269,7 +255,9 @@ void AIChatUiCtl::RequestGptMessage(const std::string& content) {
     ShowGemShortage();
     return;
   }
-  if (!_gptMessageHandler->Send(content, ReplyHandler(content))) return;
+  engine::Task<GptResponse> reply = _gptMessageHandler->Send(content);
+  if (!reply) return;
+  AwaitReply(std::move(reply), content);
   if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField")) input->SetText("");
   SyncSendControls();
 }
@@ -359,16 +347,7 @@ const FormattedGptResponse& AIChatUiCtl::GetFormattedMessage(const GptMessage& m
   const std::string id = message.UniqueID();
   auto it = _formattedGptResponses.find(id);
   if (it != _formattedGptResponses.end()) return it->second;
-  FormattedGptResponse parsed(message.Content);
-  // The newest accepted reply's mood counts once, at its first parse here, unless it was
-  // applied when it arrived with the screen closed.
-  if (_gptMessageHandler && _gptMessageHandler->TakeFreshMood(id)) {
-    auto h = HandleAs<AIChatUiCtl>();
-    IntimacyManager::Instance().IntimacyChange(_roleName, parsed.MoodEnum, [h] {
-      if (AIChatUiCtl* self = h.get()) self->RefreshHeader();
-    });
-  }
-  return _formattedGptResponses.emplace(id, std::move(parsed)).first->second;
+  return _formattedGptResponses.emplace(id, FormattedGptResponse(message.Content)).first->second;
 }
 
 engine::Node* AIChatUiCtl::CreateItem(engine::ListView& listView, const std::string& itemName, const GptMessage& gptMessage,
@@ -383,10 +362,6 @@ engine::Node* AIChatUiCtl::CreateItem(engine::ListView& listView, const std::str
     const FormattedGptResponse& reply = GetFormattedMessage(gptMessage);
     text = ComposeReplyText(reply);
     thought = reply.Thought;
-    if (indexInMessageHistory + 1 == historyCount && _roleModel) {
-      AIRecentChatManager::Instance().SaveLastChat(std::to_string(_roleModel->Id), reply.Text);
-      MsgEventCenter::Instance().Send(EMessageSubject::RefreshAiMsg);
-    }
   }
   item->GetOrAddComponent<AIMessageSlotView>()->InitMessage(name, text, thought, gptMessage.isWaiting, indexInMessageHistory,
                                                             historyCount, _roleModel ? _roleModel->Speaker : "");
@@ -440,7 +415,7 @@ void AIChatUiCtl::ReGenerateAIMessageResponse(const MsgParams&) {
     return;
   }
   // The request names the replaced reply (and any replaced before it) so the new one differs.
-  _gptMessageHandler->Regenerate(ReplyHandler(""));
+  if (engine::Task<GptResponse> reply = _gptMessageHandler->Regenerate()) AwaitReply(std::move(reply), "");
   SyncSendControls();
 }
 
@@ -454,6 +429,28 @@ void AIChatUiCtl::ResetAIResponse(const MsgParams&) {
   _gptMessageHandler->ClearMessageHistory();
   GptMessageRefreshResponse({});
   RequestGptMessage("");
+}
+
+// ---------------------------------------------------------------- pictures
+
+AIChatPictureBrowser* AIChatUiCtl::Pictures() const { return node().GetComponent<AIChatPictureBrowser>(); }
+
+void AIChatUiCtl::RefreshSelectDrawingBtnShow(const MsgParams& param) {
+  // Browsing takes the screen: the conversation's controls step aside meanwhile.
+  const bool on = Param<bool>(param, 0).value_or(false);
+  engine::Node& root = node();
+  for (const char* control : {"InteractiveMode", "UserInputField", "Top"}) UiUtil::SetActive(&root, control, !on);
+  if (!on)
+    if (auto* card = ComponentAt<AIChatRoleMessageCtrl>(root, "RoleMessage")) card->SetShow(false);
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->SetBrowsing(on);
+}
+
+void AIChatUiCtl::ApplyCurrentLevelVerticalDrawing(const MsgParams&) {
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->ApplyCurrentLevelPicture();
+}
+
+void AIChatUiCtl::RoleIntimacyLevelUp(const MsgParams&) {
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->PresentLevelUp();
 }
 
 // ---------------------------------------------------------------- header actions
@@ -520,7 +517,7 @@ void AIChatUiCtl::OnCloseWindow(bool destroy) {
   if (!destroy) return;
   LogEventManager::Instance().LogEvent(LogEventType::ExitAIChat, {{"role", _roleName}});
   // A reply still on its way is not cancelled: its handler keeps it and stores it.
-  _levelUpWait.Stop();
+  if (AIChatPictureBrowser* pictures = Pictures()) pictures->StopLevelUp();
   _toShop.Stop();
   _subs.RemoveAll();
   if (_keyListener) engine::UiSystem::Instance().RemoveKeyListener(_keyListener);

@@ -3,8 +3,9 @@
 // character's name opens that character's conversation (GPTMessageHandler), shows the newest
 // messages over the character's picture, offers the suggested answers, and asks for a reply
 // whenever the conversation waits for one (a new or reset conversation's greeting, an
-// unanswered message). Each new reply's mood is applied to the character's intimacy once, at
-// its first parse, or as it arrives when the player has left the screen meanwhile.
+// unanswered message). What a reply changes beyond the conversation (its mood, the message
+// list's latest line) happens as it arrives (GPTMessageHandler::ApplyReply), whether this
+// screen shows it or not; drawing the messages only renders them.
 //
 // Every request needs a balance above 0: with none (or when the server answers 402), the hint
 // "Get more gems to chat more with <name>" shows and the shop tab opens a second later. The
@@ -20,14 +21,12 @@
 // message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
 // "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
 // "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card
-// "RoleMessage", the history panel "HistoryMessagePanel", the background "CharacterBG" with "Figure", and the
-// standing-picture browser ("LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
-// "UnlockVerticalDrawingBtn" with "LevelUnlockText").
+// "RoleMessage", the history panel "HistoryMessagePanel".
 //
-// Standing pictures: a character with a picture set shows the picture in use; while the
-// settings header is expanded the arrows browse the set by level, a locked picture shows
-// blurred and unlocks for 20 gems, and the use button puts an unlocked one to use. A level-up
-// opens "LevelUpUi" one second later with the new level's picture.
+// The background and the standing-picture browser are the window's AIChatPictureBrowser
+// (ai_chat_picture_browser.h): the screen shows the character through it on opening, turns
+// browsing on and off with the settings header (hiding its own controls meanwhile) and hands
+// it the level-up and the level-up window's apply.
 #include <map>
 #include <memory>
 #include <string>
@@ -35,11 +34,9 @@
 #include "client/aichat/formatted_gpt_response.h"
 #include "client/aichat/gpt_message.h"
 #include "client/characters/role_model.h"
-#include "client/characters/role_vertical_draw.h"
 #include "client/core/msg_event_center.h"
 #include "client/ui/ui_base.h"
 #include "engine/core/math.h"
-#include "engine/render/texture.h"
 #include "engine/task/tasks.h"
 
 namespace engine {
@@ -53,15 +50,14 @@ namespace solvane {
 
 class GPTMessageHandler;
 class AIChatBottomView;
+class AIChatPictureBrowser;
 class AIChatSetting;
 
 class AIChatUiCtl : public UiController {
  public:
   static constexpr const char* kUiName = "AIChatUi";
-  static constexpr int kUnlockPrice = 20;
   static constexpr int kShopTab = 2;
   static constexpr int kMessageTab = 1;
-  static constexpr const char* kBlurMaterial = "Materials/GaussianBlurMaterial";
 
   struct Position3 {
     float x = 0, y = 0, z = 0;
@@ -80,8 +76,9 @@ class AIChatUiCtl : public UiController {
 
   // Sends `content` (empty: asks for a reply without a message).
   void RequestGptMessage(const std::string& content);
-  // The parse of a reply, cached by its UniqueID.
+  // The parse of a reply, cached by its UniqueID (parsing changes nothing).
   const FormattedGptResponse& GetFormattedMessage(const GptMessage& message);
+  // Fills one message slot from the entry; it changes no state beyond the slot.
   engine::Node* CreateItem(engine::ListView& listView, const std::string& itemName, const GptMessage& gptMessage,
                            int indexInMessageHistory, int historyCount);
 
@@ -106,21 +103,13 @@ class AIChatUiCtl : public UiController {
     return true;
   }
 
-  // The standing-picture browser's buttons.
-  void OnClickLeftSelectBtn();
-  void OnClickRightSelectBtn();
-  void OnClickUseVerticalDrawingBtn();
-  void OnClickUnlockVerticalDrawingBtn();
-
   const std::string& RoleName() const { return _roleName; }
   const std::shared_ptr<GPTMessageHandler>& Handler() const { return _gptMessageHandler; }
   const FormattedGptResponse& LastResponse() const { return _lastResponse; }
   // A reply is awaited (the send control and the suggested answers are unavailable meanwhile).
   bool Sending() const;
-  int CurrentVerticalDrawingLevel() const { return _currentVerticalDrawingLevelIndex; }
-  int LevelInUse() const { return _lastLevelIndex; }
-  const std::string& CurrentVerticalDrawingName() const { return _currentVerticalDrawingName; }
-  bool HasVerticalDrawing() const { return _currentRoleIsHaveVerticalDrawing; }
+  // The background and standing-picture browser (nullptr before the window is created).
+  AIChatPictureBrowser* Pictures() const;
 
  private:
   // Opening and the conversation.
@@ -132,7 +121,10 @@ class AIChatUiCtl : public UiController {
   // connection dialog (with a retry) when the service could not be reached, the notice for a
   // refused reply, otherwise the error as a hint.
   void OnReply(const GptResponse& response, const std::string& content);
-  std::function<void(GptResponse)> ReplyHandler(std::string content);
+  // Shows the outcome of the exchange `reply` (started for `content`) when it is over, if
+  // this screen still shows that conversation; the exchange itself does not depend on it.
+  void AwaitReply(engine::Task<GptResponse> reply, const std::string& content);
+  engine::Task<void> ShowReply(engine::Task<GptResponse> reply, std::string content);
   void ShowGemShortage();
   void SyncSendControls();
   engine::Node* ProvideNewest(engine::ListView& list, int index);
@@ -140,15 +132,6 @@ class AIChatUiCtl : public UiController {
   void AnimateNewest(engine::Node& item, const std::string& key);
   engine::Task<void> GoToShopLater();
   void OnKey(const engine::InputEvent& e);
-
-  // Pictures (ai_chat_pictures.cpp).
-  void SetUpBackground();
-  void ShowPicture(const std::string& name);
-  engine::Task<void> LoadPicture(std::string name, unsigned serial);
-  engine::Task<void> LoadFigure(std::string roleName);
-  void SetBlur(bool on);
-  void StepBrowser(int delta);
-  engine::Task<void> LevelUpLater(std::string roleName, int level);
 
   std::string _roleName;
   RoleModelPtr _roleModel;
@@ -160,15 +143,6 @@ class AIChatUiCtl : public UiController {
   MsgSubscriptions _subs;
   int _keyListener = 0;
   engine::TaskHandle _toShop;
-
-  const RoleVerticalDraw* _roleVerticalDraw = nullptr;
-  bool _currentRoleIsHaveVerticalDrawing = false;
-  int _lastLevelIndex = 1;
-  int _currentVerticalDrawingLevelIndex = 1;
-  int _currentIndexVerticalDrawing = 0;
-  std::string _currentVerticalDrawingName;
-  unsigned _pictureSerial = 0;
-  engine::TaskHandle _levelUpWait;
 };
 
 }  // namespace solvane

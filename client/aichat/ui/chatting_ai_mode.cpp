@@ -59,6 +59,7 @@ void ChattingAiMode::Begin(const RoleModel& role, std::function<void()> refreshL
     if (auto* self = h.get()) self->Send();
   });
   _subs.Add(EMessageSubject::GPTMessageRefresh, this, &ChattingAiMode::GptMessageRefreshResponse);
+  _handler->RecordLatestReply();
   Rebuild();
   const auto& history = _handler->GptMessageHistory;
   if (!_handler->AwaitingReply() && !history.empty() && (history.back().isWaiting || history.back().Role == GptRole::User))
@@ -133,24 +134,28 @@ bool ChattingAiMode::Request(const std::string& message) {
     ShowGemShortage();
     return false;
   }
-  auto h = HandleAs<ChattingAiMode>();
-  auto onReply = [h, message](GptResponse response) {
-    if (response.Success) return;
-    ChattingAiMode* self = h.get();
-    if (!self) return;
-    if (response.HttpStatus == 402) {
-      self->ShowGemShortage();
-    } else if (response.TransportFailure) {
-      // The plain sentence; a typed message goes back into the input line to send again.
-      HintUiCtl::Open(response.Error);
-      if (!message.empty())
-        if (auto* input = At<engine::InputField>(self->Bottom(), "InputField"); input && input->text().empty())
-          input->SetText(message);
-    } else {
-      HintUiCtl::Open(kFailedHint);
-    }
-  };
-  return _handler->Send(message, onReply);
+  engine::Task<GptResponse> reply = _handler->Send(message);
+  if (!reply) return false;
+  engine::SpawnBound(Lifetime(), ShowReply(std::move(reply), message), "story chat AI reply shown");
+  return true;
+}
+
+engine::Task<void> ChattingAiMode::ShowReply(engine::Task<GptResponse> reply, std::string message) {
+  std::weak_ptr<GPTMessageHandler> conversation = _handler;
+  GptResponse response = co_await reply;
+  // Ended, or begun for another character, meanwhile: nothing to show here.
+  if (response.Success || !_handler || conversation.lock() != _handler) co_return;
+  if (response.HttpStatus == 402) {
+    ShowGemShortage();
+  } else if (response.TransportFailure) {
+    // The plain sentence; a typed message goes back into the input line to send again.
+    HintUiCtl::Open(response.Error);
+    if (!message.empty())
+      if (auto* input = At<engine::InputField>(Bottom(), "InputField"); input && input->text().empty())
+        input->SetText(message);
+  } else {
+    HintUiCtl::Open(kFailedHint);
+  }
 }
 
 void ChattingAiMode::Send() {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/aichat/gpt_message.h"
 #include "client/characters/role_model.h"
 #include "client/core/msg_event_center.h"
 #include "client/story/message_model.h"
@@ -64,6 +65,9 @@ class ChattingAiMode : public engine::Clonable<ChattingAiMode> {
   void Rebuild();
   // Starts an exchange; false when none started (a reply awaited, or no gems).
   bool Request(const std::string& message);
+  // Shows what went wrong with the exchange `reply` once it is over (a success shows through
+  // the conversation's refresh), if this mode still shows that conversation.
+  engine::Task<void> ShowReply(engine::Task<GptResponse> reply, std::string message);
   void ShowGemShortage();
   engine::Task<void> GoToShopLater();
   void OnInputChanged();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/characters/constellation_manager.h"
+#include "client/core/app_hooks.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/resource_manager.h"
 #include "client/core/ui_util.h"
@@ -15,7 +16,6 @@
 
 namespace solvane {
 
-std::function<void()> StarterUiCtl::OnNameStored;
 
 namespace {
 UserBasicData& Basic() { return UserDataManager::LocalData().BasicData; }
@@ -154,7 +154,7 @@ void StarterUiCtl::OnClickNameConfirm() {
   Basic().UserName = name;
   UserDataManager::ForceStorageSave();
   SetUpAvatarPanel();
-  if (OnNameStored) OnNameStored();
+  if (Hooks().OnNameStored) Hooks().OnNameStored();
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshSelfMessage);
 }
 

@@ -46,8 +46,6 @@ class StarterUiCtl : public UiController {
   void OnClickTargetGenderConfirm();
 
   StarterPanel CurrentPanel() const { return _current; }
-  // Called after the name is stored so AI prompts pick it up (wired to the catalogue).
-  static std::function<void()> OnNameStored;
 
   int _currentTargetGenderIndex = -1;
   const std::vector<std::string> genderOptionTexts = {"Woman", "Men", "Everyone"};

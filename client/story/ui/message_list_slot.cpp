@@ -1,6 +1,7 @@
 #include "client/story/ui/message_list_slot.h"
 
 #include "client/characters/role_manager.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/core/ui_util.h"
 #include "client/data/chatting_record_system.h"
@@ -13,7 +14,6 @@
 
 namespace solvane {
 
-std::function<std::string(const RoleModel& role)> MessageListSlot::LastAiChatText;
 
 std::string MessageListSlot::LastLineText(const std::vector<MessagePtr>& history, const std::string& roleName) {
   // A typing placeholder is not a line the character wrote: the row shows the line before it.
@@ -76,8 +76,8 @@ engine::Task<void> MessageListSlot::LoadScripted(std::string roleName, unsigned 
 }
 
 void MessageListSlot::RefreshAiMsg(const MsgParams&) {
-  if (!_roleModel || !_roleModel->IsAI() || !LastAiChatText) return;
-  std::string text = LastAiChatText(*_roleModel);
+  if (!_roleModel || !_roleModel->IsAI() || !Hooks().LastAiChatText) return;
+  std::string text = Hooks().LastAiChatText(*_roleModel);
   if (!text.empty()) UiUtil::SetTextPro(&node(), "MessageText", text);
 }
 

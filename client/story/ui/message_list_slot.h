@@ -4,7 +4,8 @@
 // character's chat (the AI chat for an AI character); its photo button opens the profile.
 //
 // Children: "Avatar", "PhotoBtn" with "RedDot" and "RedDotText", "AIMask", "NameText",
-// "MessageText". Rows are pooled: Init sets every field each time.
+// "MessageText". Rows are pooled: Init sets every field each time. An AI character's last line
+// comes from the AI chat through the hook LastAiChatText (its Id written as text).
 #include <memory>
 #include <string>
 
@@ -21,10 +22,6 @@ class MessageHandler;
 class MessageListSlot : public engine::Clonable<MessageListSlot> {
  public:
   static constexpr const char* kNoLine = "......";
-
-  // The AI conversation's last line for a character (its Id written as text), "" when
-  // there is none. Installed by the AI chat; without it an AI row keeps its text.
-  static std::function<std::string(const RoleModel& role)> LastAiChatText;
 
   std::string TypeName() const override { return "MessageListSlot"; }
 

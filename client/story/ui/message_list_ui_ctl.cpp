@@ -1,6 +1,7 @@
 #include "client/story/ui/message_list_ui_ctl.h"
 
 #include "client/characters/role_match_manager.h"
+#include "client/core/app_hooks.h"
 #include "client/core/debug_util.h"
 #include "client/core/pool_manager.h"
 #include "client/core/ui_util.h"
@@ -10,9 +11,6 @@
 
 namespace solvane {
 
-std::function<bool()> MessageListUiCtl::ShouldShowBanner;
-std::function<void()> MessageListUiCtl::ClearBanner;
-std::function<void()> MessageListUiCtl::OpenPromotedStore;
 
 namespace {
 constexpr int kMatchCardTab = 0;
@@ -22,7 +20,7 @@ void MessageListUiCtl::OnCreateWindow() {
   UiUtil::SetActive(&node(), "MatchedSlot", false);
   BindEvent("SwipingBtn", nullptr, [](engine::Node*) { UiManager::Instance().SelectMainTab(kMatchCardTab); });
   BindEvent("LumivarBanner", nullptr, [this](engine::Node*) {
-    if (OpenPromotedStore) OpenPromotedStore();
+    if (Hooks().OpenPromotedStore) Hooks().OpenPromotedStore();
     LogEventManager::Instance().LogEvent(LogEventType::LumivarAdClick, {{"type", "banner"}});
     ShowBanner(false);
   });
@@ -33,13 +31,13 @@ void MessageListUiCtl::OnCreateWindow() {
 }
 
 void MessageListUiCtl::OnOpenWindow(const UiArgs&) {
-  const bool banner = ShouldShowBanner && ShouldShowBanner();
+  const bool banner = Hooks().ShouldShowBanner && Hooks().ShouldShowBanner();
   UiUtil::SetActive(&node(), "LumivarBanner", banner);
   if (banner) LogEventManager::Instance().LogEvent(LogEventType::LumivarAdShow, {{"type", "banner"}});
 }
 
 void MessageListUiCtl::ShowBanner(bool on) {
-  if (!on && ClearBanner) ClearBanner();
+  if (!on && Hooks().ClearBanner) Hooks().ClearBanner();
   UiUtil::SetActive(&node(), "LumivarBanner", on);
 }
 

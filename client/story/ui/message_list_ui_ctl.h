@@ -21,11 +21,6 @@ class MessageListUiCtl : public UiController {
  public:
   static constexpr float kRowHeight = 280;
 
-  // The advertising service's banner switch and the promoted store page. Empty: no banner.
-  static std::function<bool()> ShouldShowBanner;
-  static std::function<void()> ClearBanner;
-  static std::function<void()> OpenPromotedStore;
-
   void OnCreateWindow() override;
   void OnOpenWindow(const UiArgs& objs) override;
   void OnCloseWindow(bool destroy) override;

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "aichat_fixture.h"
+#include "client/aichat/ai_recent_chat_manager.h"
 #include "client/aichat/gpt_message_handler.h"
+#include "client/aichat/intimacy_manager.h"
 #include "client/aichat/native_review.h"
 #include "engine/prefs/prefs.h"
 
@@ -29,12 +31,16 @@ class Conversation : public AiChatTest {
     EXPECT_TRUE(Pump([&] { return h->LimitContentFetched(); }));
     return h;
   }
-  // Runs one exchange to its end; returns what the callback received.
+  // Runs one exchange to its end; returns what its task yielded.
   std::vector<GptResponse> Send(GPTMessageHandler& h, const std::string& message) {
     std::vector<GptResponse> got;
-    engine::TaskHandle t = engine::Spawn(h.SendGptMessage(message, [&got](GptResponse r) { got.push_back(std::move(r)); }));
+    engine::TaskHandle t = engine::Spawn(Collect(h.SendGptMessage(message), &got));
     EXPECT_TRUE(PumpUntilDone(t, 15));
     return got;
+  }
+  // Awaits `reply` into `got` (an empty task adds nothing).
+  static engine::Task<void> Collect(engine::Task<GptResponse> reply, std::vector<GptResponse>* got) {
+    if (reply) got->push_back(co_await reply);
   }
   static std::vector<std::string> Contents(const std::vector<GptMessage>& list) {
     std::vector<std::string> out;
@@ -205,6 +211,62 @@ TEST_F(Conversation, ConsumeGemLogsWhatTheReplyCost) {
   }
 }
 
+// A reply's effects beyond the conversation come with the reply itself, whether a screen looks
+// or not: its mood counts once and its words become the message list's line for the character.
+TEST_F(Conversation, AnArrivingReplyCountsItsMoodAndBecomesTheLatestLineOnce) {
+  WritePackageFile("RoleVerticalDrawingConfig.json", R"({"AllRoleVerticalDrawingList":[]})");
+  LoadCatalogue();
+  bool initialised = false;
+  auto init = [](bool* d) -> engine::Task<void> {
+    co_await IntimacyManager::Instance().InitAsync();
+    *d = true;
+  };
+  engine::Spawn(init(&initialised));
+  ASSERT_TRUE(Pump([&] { return initialised; }));
+  AIRecentChatManager::Instance().Init();
+  auto lines = Listen(EMessageSubject::RefreshAiMsg);
+  auto h = Open();
+  h->GptMessageHistory.pop_back();  // as if the greeting had come
+  struct Case {
+    const char* name;
+    Reply reply;
+    int intimacy;        // after the exchange
+    const char* latest;  // the character's line in the message list
+    int lineRefreshes;   // RefreshAiMsg so far
+  };
+  const Case cases[] = {
+      {"accepted (Happy: 3)", Json(ChatBody(R"({"words":"Welcome!","emotion":"Happy"})")), 3, "Welcome!", 1},
+      {"accepted (Curious: 2)", Json(ChatBody(R"({"words":"Tell me more.","emotion":"Curious"})")), 5, "Tell me more.",
+       2},
+      {"refused for a limited word", Json(ChatBody(R"({"words":"forbidden","emotion":"Happy"})")), 5, "Tell me more.",
+       2},
+      {"failed", Json(R"({"code":500,"message":"down"})", 500, "Internal Server Error"), 5, "Tell me more.", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nextReply = c.reply;
+    Send(*h, "hello");
+    EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), c.intimacy);
+    EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), c.latest);
+    EXPECT_EQ(lines->count, c.lineRefreshes);
+  }
+
+  // Opening the conversation again records its newest reply as the line; the mood stays counted.
+  AIRecentChatManager::Instance().SaveLastChat("2001", "");
+  auto again = std::make_unique<GPTMessageHandler>(kPrompt, "", "Aiko", false);
+  again->RecordLatestReply();
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Tell me more.");
+  EXPECT_EQ(lines->count, 3);
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 5);
+  // A conversation whose newest entry is the player's (or the waiting one) leaves the line alone.
+  again->GptMessageHistory.emplace_back(GptRole::User, "unanswered");
+  again->RecordLatestReply();
+  again->ClearMessageHistory();
+  again->RecordLatestReply();
+  EXPECT_EQ(lines->count, 3);
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Tell me more.");
+}
+
 TEST_F(Conversation, OneExchangeAtATimeAndTheHandlerOutlivesItsScreen) {
   Reply slow = Json(ChatBody(R"({"words":"Welcome!","emotion":"happy"})", 19, 120));
   slow.delaySeconds = 0.5;
@@ -212,17 +274,21 @@ TEST_F(Conversation, OneExchangeAtATimeAndTheHandlerOutlivesItsScreen) {
   auto h = GPTMessageHandler::Open(kPrompt, "", "Aiko", false);
   ASSERT_TRUE(Pump([&] { return h->LimitContentFetched(); }));
   h->GptMessageHistory.pop_back();  // as if the greeting had come
-  int replies = 0;
-  ASSERT_TRUE(h->Send("first", [&](GptResponse) { ++replies; }));
+  std::vector<GptResponse> got;
+  engine::Task<GptResponse> first = h->Send("first");
+  ASSERT_TRUE(first);
   EXPECT_TRUE(h->AwaitingReply());
-  EXPECT_FALSE(h->Send("second", [&](GptResponse) { ++replies; })) << "a second message waits for the reply";
-  EXPECT_FALSE(h->Regenerate({}));
+  EXPECT_FALSE(h->Send("second")) << "a second message waits for the reply";
+  EXPECT_FALSE(h->Regenerate());
+  // Whoever awaits the outcome goes before the reply comes: the exchange goes on.
+  engine::TaskHandle watcher = engine::Spawn(Collect(std::move(first), &got));
+  watcher.Stop();
   EXPECT_EQ(GPTMessageHandler::Open(kPrompt, "", "Aiko", false), h) << "a screen opened meanwhile gets the same exchange";
   std::weak_ptr<GPTMessageHandler> alive = h;
   h.reset();  // the screen is left while the reply is on its way
   ASSERT_FALSE(alive.expired()) << "the exchange keeps its conversation";
   ASSERT_TRUE(Pump([&] { return alive.expired(); }, 10));
-  EXPECT_EQ(replies, 1);
+  EXPECT_TRUE(got.empty()) << "the stopped watcher saw nothing";
   EXPECT_EQ(server.Seen().size(), 1u + 1u) << "the list and one chat request";
   auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
   ASSERT_TRUE(stored.has_value());
@@ -248,7 +314,9 @@ TEST_F(Conversation, ARegenerateListsEveryReplyItReplacedAndAFailureKeepsTheRepl
   Send(*h, "");
   auto regenerate = [&] {
     std::vector<GptResponse> got;
-    EXPECT_TRUE(h->Regenerate([&got](GptResponse r) { got.push_back(std::move(r)); }));
+    engine::Task<GptResponse> reply = h->Regenerate();
+    EXPECT_TRUE(reply);
+    engine::Spawn(Collect(std::move(reply), &got));
     EXPECT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
     return nlohmann::json::parse(server.Seen().back().body);
   };

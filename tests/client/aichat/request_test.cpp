@@ -15,13 +15,16 @@ namespace {
 
 class ReplyRequest : public AiChatTest {
  protected:
-  // Runs one request; returns the responses the callback received (once, normally).
+  // Runs one request; returns the outcomes its task yielded (one, normally).
   std::vector<GptResponse> Request(std::vector<GptMessage> history, bool lite = false, int formatter = 2) {
     std::vector<GptResponse> got;
-    engine::TaskHandle h = engine::Spawn(GptRequestManager::Instance().RequestGpt(
-        std::move(history), "Aiko", lite, formatter, [&got](GptResponse r) { got.push_back(std::move(r)); }));
+    engine::TaskHandle h = engine::Spawn(
+        Collect(GptRequestManager::Instance().RequestGpt(std::move(history), "Aiko", lite, formatter), &got));
     EXPECT_TRUE(PumpUntilDone(h, 15));
     return got;
+  }
+  static engine::Task<void> Collect(engine::Task<GptResponse> request, std::vector<GptResponse>* got) {
+    got->push_back(co_await request);
   }
 };
 
@@ -201,13 +204,13 @@ TEST_F(ReplyRequest, AStoppedRequestDeliversNothing) {
   Reply slow = Json(ChatBody("late"));
   slow.delaySeconds = 1;
   server.Route("/api/v1/chat", [slow](const auto&) { return slow; });
-  int calls = 0;
-  engine::TaskHandle h = engine::Spawn(GptRequestManager::Instance().RequestGpt(
-      {GptMessage(GptRole::System, "p")}, "Aiko", false, 1, [&calls](GptResponse) { ++calls; }));
+  std::vector<GptResponse> got;
+  engine::TaskHandle h = engine::Spawn(
+      Collect(GptRequestManager::Instance().RequestGpt({GptMessage(GptRole::System, "p")}, "Aiko", false, 1), &got));
   Pump([&] { return !server.Seen().empty(); });
   h.Stop();
   Pump([] { return false; }, 1.5);
-  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(got.empty());
 }
 
 }  // namespace

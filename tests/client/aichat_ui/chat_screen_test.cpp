@@ -64,6 +64,42 @@ TEST_F(AiChatScreen, ANewConversationShowsTypingThenItsGreetingAndItsMoodOnce) {
   EXPECT_EQ(EventCount("EnterAIChat"), 1);
 }
 
+TEST_F(AiChatScreen, DrawingTheMessagesChangesNeitherTheMoodNorTheLatestLine) {
+  auto lines = Listen(EMessageSubject::RefreshAiMsg);
+  replies = {Json(ChatBody(Structured("Welcome to my stall!", "Happy")))};
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Step();
+  EXPECT_EQ(lines->size(), 1u) << "the reply's own step tells the message list, once";
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Welcome to my stall!");
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 3);
+
+  // Drawing the rows again, in both lists and the history panel, only renders them.
+  AIRecentChatManager::Instance().SaveLastChat("2001", "written elsewhere");
+  for (int i = 0; i < 3; ++i) {
+    List()->RefreshAllShownItem();
+    List("HistoryScroll")->RefreshAllShownItem();
+    Chat()->GptMessageRefreshResponse({});
+    Step();
+  }
+  Chat()->OnHistory(true);
+  Seconds(0.4);
+  Chat()->OnHistory(false);
+  Step();
+  EXPECT_EQ(lines->size(), 1u) << "drawing sends nothing";
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "written elsewhere") << "nor writes the record";
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 3);
+
+  // Opening the chat again makes its newest reply the line once more; its mood stays counted.
+  UiManager::Instance().CloseWindow("AIChatUi", true);
+  Step();
+  OpenChat();
+  Seconds(0.3);
+  EXPECT_EQ(lines->size(), 2u);
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Welcome to my stall!");
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 3);
+}
+
 TEST_F(AiChatScreen, WithoutGemsTheHintShowsAndTheShopOpensASecondLater) {
   SetGems(0);
   OpenChat();

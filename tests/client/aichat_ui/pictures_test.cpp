@@ -3,12 +3,13 @@
 #include <gmock/gmock.h>
 
 #include "chat_screen_fixture.h"
-#include "client/ui/face_framing_check.h"
+#include "client/aichat/ui/ai_chat_picture_browser.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/level_up_ui_ctl.h"
+#include "client/services/gem_report_outbox.h"
+#include "client/ui/face_framing_check.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/image.h"
-#include "client/services/gem_report_outbox.h"
 
 using namespace solvane;
 using namespace aichat_ui_test;
@@ -43,7 +44,7 @@ class Pictures : public ChatScreen {
 
 TEST_F(Pictures, BrowsingThePictureSetArrowsAtBothEnds) {
   OpenSettled("Aiko");
-  EXPECT_TRUE(Chat()->HasVerticalDrawing());
+  EXPECT_TRUE(Chat()->Pictures()->HasVerticalDrawing());
   EXPECT_EQ(Background()->spriteName, "avatar_Aiko") << "level 1 is the card picture";
   Expand(true);
   EXPECT_FALSE(Active("InteractiveMode"));
@@ -55,14 +56,14 @@ TEST_F(Pictures, BrowsingThePictureSetArrowsAtBothEnds) {
   EXPECT_FALSE(Active("UnlockVerticalDrawingBtn"));
 
   Click("RightSelectBtn");
-  EXPECT_EQ(Chat()->CurrentVerticalDrawingLevel(), 2);
+  EXPECT_EQ(Chat()->Pictures()->CurrentVerticalDrawingLevel(), 2);
   EXPECT_TRUE(Active("LeftSelectBtn"));
   EXPECT_TRUE(Active("RightSelectBtn"));
   EXPECT_EQ(Background()->material, engine::Material::Blur) << "locked: blurred";
   EXPECT_TRUE(Active("UnlockVerticalDrawingBtn"));
   EXPECT_EQ(TextAt(At("LevelUnlockText")), "Unlock at Level 2");
   Click("RightSelectBtn");
-  EXPECT_EQ(Chat()->CurrentVerticalDrawingLevel(), 3);
+  EXPECT_EQ(Chat()->Pictures()->CurrentVerticalDrawingLevel(), 3);
   EXPECT_FALSE(Active("RightSelectBtn")) << "the top level: no way right";
   EXPECT_EQ(TextAt(At("LevelUnlockText")), "Unlock at Level 3");
   Until([&] { return Background()->spriteName == "standing_Aiko_3"; });
@@ -70,7 +71,7 @@ TEST_F(Pictures, BrowsingThePictureSetArrowsAtBothEnds) {
 
   Click("LeftSelectBtn");
   Click("LeftSelectBtn");
-  EXPECT_EQ(Chat()->CurrentVerticalDrawingLevel(), 1);
+  EXPECT_EQ(Chat()->Pictures()->CurrentVerticalDrawingLevel(), 1);
   EXPECT_EQ(Background()->material, engine::Material::Normal);
   EXPECT_FALSE(Active("TrueUseVerticalDrawingBtn")) << "the picture in use offers neither use nor unlock";
   EXPECT_FALSE(Active("UnlockVerticalDrawingBtn"));
@@ -160,7 +161,7 @@ TEST_F(Pictures, UnlockingAPictureCostsTwentyGemsOrOpensTheShop) {
   EXPECT_EQ(EventCount("SpendGemUnlockVerticalDrawing"), 1);
   Expand(false);
   EXPECT_EQ(IntimacyManager::Instance().GetCurrentVerticalDrawingIndex("Aiko"), 3) << "in use once the browser closes";
-  EXPECT_EQ(Chat()->LevelInUse(), 3);
+  EXPECT_EQ(Chat()->Pictures()->LevelInUse(), 3);
   Until([&] { return Background()->spriteName == "standing_Aiko_3"; });
   EXPECT_EQ(Background()->spriteName, "standing_Aiko_3");
 }
@@ -180,7 +181,7 @@ TEST_F(Pictures, UsingAnUnlockedPictureFoldsTheHeader) {
 
 TEST_F(Pictures, ACharacterWithoutPicturesShowsItsCardAndNoArrows) {
   OpenSettled("Jun");
-  EXPECT_FALSE(Chat()->HasVerticalDrawing());
+  EXPECT_FALSE(Chat()->Pictures()->HasVerticalDrawing());
   EXPECT_EQ(Background()->spriteName, "avatar_Jun");
   Expand(true);
   EXPECT_FALSE(Active("LeftSelectBtn"));
@@ -218,7 +219,7 @@ TEST_F(Pictures, ALevelUpOpensTheWindowASecondLaterPaysAndOffersThePicture) {
   Step();
   EXPECT_FALSE(Opened("LevelUpUi"));
   EXPECT_EQ(IntimacyManager::Instance().GetCurrentVerticalDrawingIndex("Aiko"), 2);
-  EXPECT_EQ(Chat()->LevelInUse(), 2);
+  EXPECT_EQ(Chat()->Pictures()->LevelInUse(), 2);
 }
 
 TEST_F(Pictures, LeavingWithinTheSecondKeepsTheLevelUpGift) {

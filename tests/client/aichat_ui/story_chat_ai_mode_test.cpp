@@ -64,6 +64,33 @@ TEST_F(StoryChatAiMode, AnAiCharacterChatsThroughTheInputLine) {
   EXPECT_EQ(nlohmann::json::parse(server.Seen().back().body)["messages"].back()["content"], "{\"Mika\": \"Human: Can I sit here?\"}");
 }
 
+// The story chat and the AI chat share the conversation, and a reply counts the same in both.
+TEST_F(StoryChatAiMode, AReplyHereCountsItsMoodAndBecomesTheMessageListsLine) {
+  replies = {Json(ChatBody(Structured("Welcome!", "Happy"))), Json(ChatBody(Structured("Sure thing.", "Curious")))};
+  auto lines = Listen(EMessageSubject::RefreshAiMsg);
+  ChattingUiCtl::Open("Aiko");
+  ASSERT_TRUE(Quiet());
+  Step();
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 3) << "Happy";
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Welcome!");
+  EXPECT_EQ(lines->size(), 1u);
+  Bottom()->Find("InputField")->GetComponent<engine::InputField>()->SetText("Can I sit here?");
+  Ai()->Send();
+  ASSERT_TRUE(Quiet());
+  Step();
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 3 + 2) << "Curious";
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "Sure thing.");
+  EXPECT_EQ(lines->size(), 2u);
+
+  UiManager::Instance().CloseWindow("ChattingUi", true);
+  Step();
+  ASSERT_NE(OpenChat(), nullptr);
+  Seconds(0.3);
+  EXPECT_EQ(chatRequests, 2);
+  EXPECT_EQ(IntimacyManager::Instance().GetIntimacy("Aiko"), 5)
+      << "the AI chat shows the reply without counting it again";
+}
+
 TEST_F(StoryChatAiMode, AFailedReplyShowsTheHintAndAGreetedConversationIsNotGreetedAgain) {
   replies = {Json(ChatBody(Structured("Hello.", "Neutral"))), Json("{}", 503, "Service Unavailable")};
   ChattingUiCtl::Open("Aiko");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "client/core/app_reset.h"
 #include "client/data/pref_keys.h"
 #include "client/data/user_data_manager.h"
 #include "engine/core/lifecycle.h"
@@ -23,7 +24,7 @@ class UserData : public ::testing::Test {
     UserDataManager::Instance();  // registers and resets the tree, as the boot scene does
   }
   void TearDown() override {
-    SingletonRegistry::ResetAll();
+    ResetAppState();
     engine::Lifecycle::Reset();
     engine::Prefs::Close();
     fs::remove_all(dir);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/core/app_config.h"
+#include "client/core/app_reset.h"
 #include "client/core/layout_components.h"
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
@@ -27,7 +28,7 @@
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
 #if defined(SOLVANE_TEST_SERVICES_WINDOWS_ONLY)
-#include "client/services/ui/register_windows.h"
+#include "client/startup/register_services_windows.h"
 #elif defined(SOLVANE_TEST_SETTINGS_WINDOWS_ONLY)
 #include "client/characters/ui/starter_ui_ctl.h"
 #include "client/settings/ui/my_setting_ui_ctl.h"
@@ -82,7 +83,7 @@ class EconomyUiTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    world.SetAppReset([] { solvane::SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open(1080, 1920);
     engine::TweenManager::Instance().Reset();
     engine::Log::SetStderr(false);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/app_reset.h"
 #include "client/data/pref_keys.h"
 #include "client/core/debug_util.h"
 #include "client/services/gem_report_outbox.h"
@@ -24,65 +25,65 @@ namespace {
 // A backend that keeps a balance and applies each report id once, like the real one.
 class FakeLedger {
  public:
-  explicit FakeLedger(LoopbackHttpServer& server, int balance) : balance_(balance) {
+  explicit FakeLedger(LoopbackHttpServer& server, int balance) : _balance(balance) {
     server.Route("/api/v1/users", [this](const LoopbackHttpServer::Request& r) { return Apply(r); });
   }
   // The next `n` reports are answered with this reply instead (after being applied when
   // `apply` is set: a reply lost on the way back).
   void Override(int n, Reply reply, bool apply) {
-    std::lock_guard l(m_);
-    overrides_ = n;
-    override_ = std::move(reply);
-    applyOverridden_ = apply;
+    std::lock_guard l(_mutex);
+    _overrides = n;
+    _override = std::move(reply);
+    _applyOverridden = apply;
   }
   int Balance() const {
-    std::lock_guard l(m_);
-    return balance_;
+    std::lock_guard l(_mutex);
+    return _balance;
   }
   std::vector<std::string> Bodies() const {
-    std::lock_guard l(m_);
-    return bodies_;
+    std::lock_guard l(_mutex);
+    return _bodies;
   }
   int Applied() const {
-    std::lock_guard l(m_);
-    return static_cast<int>(applied_.size());
+    std::lock_guard l(_mutex);
+    return static_cast<int>(_applied.size());
   }
 
  private:
   Reply Apply(const LoopbackHttpServer::Request& r) {
-    std::lock_guard l(m_);
-    bodies_.push_back(r.body);
+    std::lock_guard l(_mutex);
+    _bodies.push_back(r.body);
     auto j = nlohmann::json::parse(r.body);
     std::string id = j.value("report_id", "");
     bool refuse = j.value("gem", 0) == 7;  // this ledger refuses gains of 7
-    bool duplicate = applied_.count(id) > 0;
+    bool duplicate = _applied.count(id) > 0;
     auto apply = [&] {
       if (!duplicate && !refuse) {
-        balance_ = std::max(0, balance_ + j["gem"].get<int>());
-        applied_.insert(id);
+        _balance = std::max(0, _balance + j["gem"].get<int>());
+        _applied.insert(id);
       }
     };
-    if (overrides_ > 0) {
-      --overrides_;
-      if (applyOverridden_) apply();
-      return override_;
+    if (_overrides > 0) {
+      --_overrides;
+      if (_applyOverridden) apply();
+      return _override;
     }
     if (refuse) {
       return Json(R"({"code":403,"message":"a gain of 7 gems is not one the app can earn","data":{"gem":)" +
-                  std::to_string(balance_) + "}}");
+                  std::to_string(_balance) + "}}");
     }
     apply();
-    return Json(R"({"code":200,"message":"ok","data":{"gem":)" + std::to_string(balance_) + R"(,"duplicate":)" +
+    return Json(R"({"code":200,"message":"ok","data":{"gem":)" + std::to_string(_balance) + R"(,"duplicate":)" +
                 (duplicate ? "true" : "false") + "}}");
   }
 
-  mutable std::mutex m_;
-  int balance_;
-  std::set<std::string> applied_;
-  std::vector<std::string> bodies_;
-  int overrides_ = 0;
-  Reply override_;
-  bool applyOverridden_ = false;
+  mutable std::mutex _mutex;
+  int _balance;
+  std::set<std::string> _applied;
+  std::vector<std::string> _bodies;
+  int _overrides = 0;
+  Reply _override;
+  bool _applyOverridden = false;
 };
 
 class GemsTest : public ServicesTest {
@@ -223,7 +224,7 @@ TEST_F(GemsTest, UndeliveredReportsWaitInOrderSurviveARestartAndAreAppliedOnce) 
 
   // Restart: the outbox is read back from the store.
   engine::TaskScheduler::Reset();
-  SingletonRegistry::ResetAll();
+  ResetAppState();
   engine::Prefs::Open(dir.string());
   UserDataManager::Instance();
   ASSERT_TRUE(UserDataManager::LoadLocalData());

@@ -234,6 +234,43 @@ TEST_F(HttpManagerTest, ConfigurationFileReader) {
   EXPECT_EQ(server.Seen().back().method, "GET");
 }
 
+// A balance, an advert allowance or a version below zero is no value the server can hold:
+// such a reply is refused like a mistyped one instead of reaching the player's balance.
+TEST_F(HttpManagerTest, RepliesOutsideTheirRangeAreRefused) {
+  auto login = [](const std::string& members) {
+    return R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d",)" + members + "}}";
+  };
+  struct Case {
+    const char* name;
+    std::string route;
+    std::string body;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a negative balance", "/api/v1/users/login", login(R"("gem":-5)"), true},
+      {"a negative balance as text", "/api/v1/users/login", login(R"("gem":"-5")"), true},
+      {"a balance past 32 bits", "/api/v1/users/login", login(R"("gem":2147483648)"), true},
+      {"a negative advert allowance", "/api/v1/users/login", login(R"("gem":3,"ad":{"current_could_watch_ad_count":-1})"), true},
+      {"an empty balance", "/api/v1/users/login", login(R"("gem":0)"), false},
+      {"the largest balance, as text", "/api/v1/users/login", login(R"("gem":"2147483647")"), false},
+      {"a negative version", "/cfg/config.json", R"({"happy":true,"version_ios":1,"version_android":-140})", true},
+      {"a negative old version as text", "/cfg/config.json",
+       R"({"happy":true,"version_ios":1,"version_android":1,"version_old_android":"-1"})", true},
+      {"version 0", "/cfg/config.json", R"({"happy":true,"version_ios":0,"version_android":0})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route(c.route, [body = c.body](const auto&) { return Json(body); });
+    const bool isLogin = c.route == "/api/v1/users/login";
+    auto read = [&] {
+      if (isLogin) Await(http().Login("d", "t", 0));
+      else Await(http().RequestConfig());
+    };
+    if (c.refused) EXPECT_THROW(read(), BackendFormatError);
+    else EXPECT_NO_THROW(read());
+  }
+}
+
 TEST_F(HttpManagerTest, ContentFilesThatCannotBeFetchedLogRequestConfigFailed) {
   server.Route("/cfg/config.json", [](const auto&) { return Reply{404, "Not Found", {}, "gone", 0, true, 0, 0}; });
   server.Route("/Solvane/Release/limitcontent.json", [](const auto&) { return Reply{503, "Service Unavailable", {}, "", 0, true, 0, 0}; });

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "client/core/app_reset.h"
 #include "client/services/gem_report_outbox.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
@@ -67,7 +68,7 @@ class RealServerTest : public ServicesTest {
   // A restart of the app on the same data folder.
   void Restart() {
     engine::TaskScheduler::Reset();
-    SingletonRegistry::ResetAll();
+    ResetAppState();
     engine::Prefs::Open(dir.string());
     StartAnalytics();
     UserDataManager::Instance();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app_reset.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/singleton.h"
 #include "client/data/user_data_manager.h"
@@ -59,7 +60,7 @@ inline void PrintTo(const Sent& s, std::ostream* os) {
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.SetAppReset([] { solvane::SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open();
     engine::Log::SetStderr(false);
     engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {

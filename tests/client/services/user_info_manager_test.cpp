@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "client/core/app_reset.h"
 #include "client/data/pref_keys.h"
 #include "client/services/http_manager.h"
 #include "client/services/user_info_manager.h"
@@ -137,8 +138,9 @@ TEST_F(UserInfoTest, AFreshConfigurationIsCachedAndAppliedAtTheNextStart) {
 
   // Next launch, no SIM (so no fresh request): the cache applies on its own.
   engine::TaskScheduler::Reset();
-  SingletonRegistry::ResetAll();
+  ResetAppState();
   engine::Prefs::Open(dir.string());
+  StartAnalytics();  // the app's reset shut it down; a launch starts it again
   UserDataManager::Instance();
   RecordBus();
   engine::DeviceSettings noSim;
@@ -259,6 +261,8 @@ TEST_F(UserInfoTest, AFailedLoginChangesNothing) {
   const Case cases[] = {
       {R"({"code":500,"message":"database down"})", "登陆失败:database down"},
       {R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d"}})", "登陆失败:login reply data: the key \"gem\" is missing"},
+      {R"({"code":200,"message":"ok","data":{"uid":"u","ta_id":"t","device_id":"d","gem":-40}})",
+       "登陆失败:login reply data.gem: number out of range (0 to 2147483647)"},
   };
   int hookCalls = 0;
   info().CanClaimDailyRewardHook = [&](bool) { ++hookCalls; };

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app_hooks.h"
+#include "client/core/app_reset.h"
 #include "client/core/singleton.h"
 #include "client/startup/game_manager.h"
 #include "engine/core/log.h"
@@ -29,9 +31,8 @@ class Attribution : public ::testing::Test {
   }
   void TearDown() override {
     engine::Log::SetSink(nullptr);
-    GameManager::SetUserProperty = nullptr;
     engine::TaskScheduler::Reset();
-    SingletonRegistry::ResetAll();
+    ResetAppState();
     engine::Attribution::Instance().Reset();
     engine::SceneManager::Instance().Reset();
   }
@@ -51,7 +52,7 @@ TEST_F(Attribution, NeverAvailableStopsAfterElevenQueriesWithTheWarning) {
 
 TEST_F(Attribution, ALateAnswerIsStoredAsUserPropertiesAndEndsTheRetries) {
   std::vector<std::pair<std::string, std::string>> stored;
-  GameManager::SetUserProperty = [&](const std::string& k, const std::string& v) { stored.emplace_back(k, v); };
+  Hooks().SetUserProperty = [&](const std::string& k, const std::string& v) { stored.emplace_back(k, v); };
   engine::Attribution::Instance().Configure(engine::InstallAttribution{"organic", "", "spring", "launch"}, 3);
   GameManager::Instance().TryGetAttributtion();
   Advance(100);

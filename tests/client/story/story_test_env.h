@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app_reset.h"
 #include "client/core/load_manager.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/new_timer_manager.h"
@@ -82,7 +83,7 @@ class StoryTestEnv : public ::testing::Test {
   // closes.
   void OpenWorld() {
     if (world.IsOpen()) return;
-    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open();
   }
   // What a launch sets up before the managers: the world, data folder, preferences, the user

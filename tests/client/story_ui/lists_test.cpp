@@ -4,6 +4,7 @@
 #include <set>
 
 #include "client/characters/ui/un_match_ui_ctl.h"
+#include "client/core/app_hooks.h"
 #include "client/story/ui/message_list_slot.h"
 #include "client/story/ui/message_list_ui_ctl.h"
 #include "client/story/ui/off_line_ui_ctl.h"
@@ -92,8 +93,8 @@ TEST_F(Lists, RowsForEveryMatchWithTheirLastLinesAndLockedPhotos) {
   Lock("Mei", "photo_Mei_1");
   Lock("Mei", "photo_Mei_2");
   EXPECT_EQ(LockedPhotosOfMatchedRoles(), 3) << "one locked photo of Rin's and two of Mei's";
-  ASSERT_TRUE(MainTopTabCtl::ChatsBadgeCount);
-  EXPECT_EQ(MainTopTabCtl::ChatsBadgeCount(), 3);
+  ASSERT_TRUE(Hooks().ChatsBadgeCount);
+  EXPECT_EQ(Hooks().ChatsBadgeCount(), 3);
   MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
   Frames(3);
   mei = list->Row("Mei");

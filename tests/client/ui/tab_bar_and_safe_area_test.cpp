@@ -1,5 +1,8 @@
 #include "ui_fixture.h"
 
+#include <memory>
+
+#include "client/core/app_hooks.h"
 #include "client/core/msg_event_center.h"
 #include "client/core/ui_util.h"
 #include "client/ui/main_top_tab_ctl.h"
@@ -35,11 +38,6 @@ class TabBar : public UiFixture {
           {"name":"TabText","components":[{"type":"Text"}]},
           {"name":"RedDot","active":false,"children":[{"name":"RedDotText","components":[{"type":"Text"}]}]}]}]}]})");
   }
-  void TearDown() override {
-    MainTopTabCtl::ChatsBadgeCount = nullptr;
-    MainTopTabCtl::ShopBadgeOn = nullptr;
-    UiFixture::TearDown();
-  }
   MainTopTabCtl* Open() {
     return static_cast<MainTopTabCtl*>(UiManager::Instance().OpenWindow("MainTopTab", EUiType::PopupTip, EUiLayer::MainTopBar));
   }
@@ -68,8 +66,8 @@ TEST_F(TabBar, StartsOnTheSeedsTabAndReselectRunsItsEventAgain) {
 TEST_F(TabBar, BadgesFollowTheirSources) {
   int locked = 3;
   bool adLeft = false;
-  MainTopTabCtl::ChatsBadgeCount = [&] { return locked; };
-  MainTopTabCtl::ShopBadgeOn = [&] { return adLeft; };
+  Hooks().ChatsBadgeCount = [&] { return locked; };
+  Hooks().ShopBadgeOn = [&] { return adLeft; };
   MainTopTabCtl* tab = Open();
   auto tabs = tab->TabBar()->Tabs();
   engine::Node* chats = tabs[1]->node().Find("RedDot");
@@ -84,6 +82,41 @@ TEST_F(TabBar, BadgesFollowTheirSources) {
   EXPECT_TRUE(shop->activeSelf());
   UiManager::Instance().CloseWindow("MainTopTab", true);
   EXPECT_EQ(MsgEventCenter::Instance().ListenerCount(EMessageSubject::RefreshMatchedRoles), 0u);
+}
+
+// A badge source belongs to the world that set it: after the app's reset and a new world
+// (a restart in the same process, the next test), the tab bar never calls the old one, even
+// when what it captured is gone; start-up plugs in the new world's sources.
+TEST_F(TabBar, ANewWorldNeverCallsTheBadgeSourceOfTheOldOne) {
+  struct Page {
+    int locked = 3;
+  };
+  auto page = std::make_shared<Page>();
+  int calledAfterItsWorld = 0;
+  Hooks().ChatsBadgeCount = [&calledAfterItsWorld, weak = std::weak_ptr<Page>(page)] {
+    std::shared_ptr<Page> alive = weak.lock();
+    if (!alive) return ++calledAfterItsWorld, 0;
+    return alive->locked;
+  };
+  MainTopTabCtl* tab = Open();
+  EXPECT_TRUE(tab->TabBar()->Tabs()[1]->node().Find("RedDot")->activeSelf()) << "the source of this world counts";
+
+  TearDown();  // the world ends with what its hooks captured
+  page.reset();
+  SetUp();
+  tab = Open();
+  ASSERT_NE(tab, nullptr);
+  engine::Node* chats = tab->TabBar()->Tabs()[1]->node().Find("RedDot");
+  MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
+  EXPECT_EQ(calledAfterItsWorld, 0) << "the old world's badge source ran in the new world";
+  EXPECT_FALSE(chats->activeSelf());
+  EXPECT_EQ(tab->CheckMsgListRedDot(), 0) << "no source plugged in yet: no badge";
+
+  int locked = 2;
+  Hooks().ChatsBadgeCount = [&] { return locked; };  // the new world's start-up
+  MsgEventCenter::Instance().Send(EMessageSubject::RefreshMatchedRoles);
+  EXPECT_TRUE(chats->activeSelf());
+  EXPECT_EQ(calledAfterItsWorld, 0);
 }
 
 TEST(SafeArea, InsetsByScreenShape) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "client/core/app_reset.h"
 #include "client/core/resource_manager.h"
 #include "client/core/singleton.h"
 #include "client/ui/ui_manager.h"
@@ -33,7 +34,7 @@ class UiFixture : public ::testing::Test {
     std::filesystem::create_directories(dir / "layouts");
     ResourceManager::SetResourcesRoot(dir.string());
     engine::LayoutLibrary::Instance().ClearCache();
-    world.SetAppReset([] { SingletonRegistry::ResetAll(); });
+    world.SetAppReset(solvane::ResetAppState);
     world.Open(1080, 1920);
     auto& sm = engine::SceneManager::Instance();
     sm.Register("Boot", [](engine::Scene& s) {

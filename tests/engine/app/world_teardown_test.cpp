@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/app/world_teardown.h"
+#include "engine/core/input.h"
+#include "engine/core/lifecycle.h"
 #include "engine/scene/scene.h"
 #include "engine/task/tasks.h"
 
@@ -49,6 +51,18 @@ TEST(TearDownWorld, TasksGoFirstThenTheAppsStateThenTheScenes) {
   journal.lines.clear();
   TearDownWorld({});
   EXPECT_TRUE(journal.lines.empty());
+}
+
+// Nothing of the old world reaches the next one: its lifecycle listeners and its queued input
+// go with it (a quit, a restart and a test's end alike).
+TEST(TearDownWorld, LeavesNoListenerOrInputOfTheOldWorld) {
+  int focusCalls = 0;
+  Lifecycle::OnFocus([&](bool) { ++focusCalls; });
+  InputQueue::Push(InputEvent{});
+  TearDownWorld({});
+  Lifecycle::NotifyFocus(false);
+  EXPECT_EQ(focusCalls, 0) << "a focus listener of the old world ran";
+  EXPECT_TRUE(InputQueue::TakeAll().empty()) << "input of the old world is still queued";
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ class PackageFixture : public ::testing::Test {
 
   // Packs `source` into the release folder; returns the new version.
   std::string Pack() {
-    PackRun run = RunPacker({"--package", source.path(), "--out", release.path(), "--xor", std::to_string(kTestKey)});
+    PackRun run = RunPacker({"--package", source.path(), "--out", release.path(), "--xor", std::to_string(kTestKey),
+                             "--skip-lint"});  // asset-system packages, not the app's content
     EXPECT_EQ(run.exitCode, 0) << run.output;
     std::string version = ReadFile(release / engine::VersionFileName("HotFixPackage"));
     return version.substr(0, version.find('\n'));

@@ -220,6 +220,26 @@ TEST_F(FieldReportsTest, ALongLogGoesOverSeveralStartsInOrder) {
   for (int i = 0; i < crashes; ++i) EXPECT_EQ(Text(reports[i], "message"), "crash " + std::to_string(i));
 }
 
+TEST_F(FieldReportsTest, ALongLogIsShortenedWithoutLosingOrRepeatingACrash) {
+  const std::string frames(400, 'f');
+  int crashes = 0;
+  while (ReadLog().size() <= 2 * FieldReports::kCompactLogBytes)
+    AppendLog("2026-12-30 08:00:00 crash: old " + std::to_string(crashes++) + "\n" + frames + "\n\n");
+  StartAnalytics();
+  while (FieldReports::SendPendingCrashes(LogPath()) > 0) {
+  }
+  auto reports = Named("CrashReport");
+  ASSERT_EQ(reports.size(), static_cast<size_t>(crashes)) << "every crash once, over several starts";
+  for (int i = 0; i < crashes; ++i) EXPECT_EQ(Text(reports[i], "message"), "old " + std::to_string(i));
+  EXPECT_LE(ReadLog().size(), FieldReports::kCompactLogBytes) << "the reported entries were dropped";
+
+  // A new crash after the rewrite goes out alone, and only once.
+  AppendLog("2026-12-31 09:00:00 crash: new\nframe\n\n");
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), 1);
+  EXPECT_EQ(Text(Named("CrashReport").back(), "message"), "new");
+  EXPECT_EQ(FieldReports::SendPendingCrashes(LogPath()), 0);
+}
+
 // The crash handler in a real process that dies: one entry per crash, with its time, and the
 // next start reports exactly those.
 TEST_F(FieldReportsTest, ARealCrashIsRecordedOnceAndReported) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "client/characters/role_manager.h"
+#include "client/core/app_reset.h"
 #include "client/core/load_manager.h"
 #include "client/core/singleton.h"
 #include "engine/core/main_thread.h"
@@ -47,7 +48,7 @@ class ShippedFigures : public ::testing::Test {
   }
   void TearDown() override {
     engine::TaskScheduler::Reset();
-    SingletonRegistry::ResetAll();
+    ResetAppState();
   }
   std::shared_ptr<engine::SkeletonData> Figure(const std::string& name) {
     std::optional<std::shared_ptr<engine::SkeletonData>> out;

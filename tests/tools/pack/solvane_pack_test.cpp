@@ -10,6 +10,7 @@
 #include "engine/assets/manifest.h"
 #include "engine/assets/scramble.h"
 #include "tests/engine/assets/package_test_support.h"
+#include "tests/tools/story/amy_package.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -28,8 +29,10 @@ class SolvanePack : public ::testing::Test {
     WriteFile(package / ".DS_Store", "ignored");
   }
 
+  // The packing itself, on a folder that is not the app's content (the content check is
+  // tested on its own below).
   PackRun Pack(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--package", package.path(), "--out", release.path()};
+    std::vector<std::string> args = {"--package", package.path(), "--out", release.path(), "--skip-lint"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunPacker(args);
   }
@@ -203,4 +206,49 @@ TEST_F(SolvanePack, RegeneratesTheBuiltinIndexFiles) {
   PackRun clash = Pack({"--resources", resources.path()});
   EXPECT_EQ(clash.exitCode, 1);
   EXPECT_NE(clash.output.find("duplicate picture name 'close'"), std::string::npos) << clash.output;
+}
+
+// The content check before packing: a release the app cannot read would stop every player at
+// the loading screen.
+class SolvanePackContentCheck : public ::testing::Test {
+ protected:
+  void SetUp() override { story_tool::WritePackage(package.path(), story_tool::AmyPackage()); }
+  PackRun Pack() {
+    return RunPacker({"--package", package.path(), "--out", release.path(), "--resources", resources.path()});
+  }
+  TempDir package{"solvane-pack-src"};
+  TempDir release{"solvane-pack-rel"};
+  TempDir resources{"solvane-pack-res"};
+};
+
+TEST_F(SolvanePackContentCheck, CleanContentIsPacked) {
+  PackRun run = Pack();
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::exists(release / "HotFixPackage.version"));
+}
+
+TEST_F(SolvanePackContentCheck, ContentThatFailsLintIsRefusedWithItsProblemsAndNothingIsWritten) {
+  // One chapter with an entry kind the runner does not know, one misspelt field.
+  WriteFile(package / "chapters/Amy.Chapter2.json",
+            "{\"chapterId\":\"amy_c2\",\"entries\":[{\"order\":\"1\",\"type\":\"Straight\",\"messages\":[\n"
+            "  {\"type\":\"Mate\",\"phrase\":\"That was fun.\",\"phraseid\":\"e1\"}]}]}");
+  WriteFile(resources / "Images/Ui/icon.svg", SolidSvg(2, 2, "#ffffff"));
+  const auto resourcesBefore = FileNames(resources.path());
+  PackRun run = Pack();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("fails the content check with 2 problem(s); nothing was written"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("  chapters/Amy.Chapter2.json:1:47: entries[0].type: 'Straight' is not an entry kind"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("  chapters/Amy.Chapter2.json:2:43: entries[0].messages[0].phraseid: not a field"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_empty(release.path())) << "a release was written";
+  EXPECT_EQ(FileNames(resources.path()), resourcesBefore) << "index files were written";
+
+  // Mended, it packs.
+  story_tool::WritePackage(package.path(), story_tool::AmyPackage());
+  PackRun fixed = Pack();
+  EXPECT_EQ(fixed.exitCode, 0) << fixed.output;
 }

@@ -1,6 +1,9 @@
 // solvane-story lint as authors run it: the shipped content passes; each kind of broken
-// content is reported as FILE: FIELD: PROBLEM with a failing exit status.
+// content is reported as FILE:LINE:COLUMN: FIELD: PROBLEM with a failing exit status (the
+// positions themselves are checked on the fixture table, story_lint_positions_test.cpp).
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "amy_package.h"
 
@@ -9,6 +12,12 @@ using namespace story_tool;
 namespace {
 
 ToolRun Lint(const std::string& dir) { return RunStory({"lint", dir}); }
+
+// The report with each line's ":LINE:COLUMN" left out.
+std::string WithoutPositions(const std::string& report) {
+  static const std::regex kPosition(R"(^([^:\n]+):[0-9]+:[0-9]+: )", std::regex::multiline);
+  return std::regex_replace(report, kPosition, "$1: ");
+}
 
 TEST(StoryLint, ShippedContentHasNoProblems) {
   ToolRun run = Lint(kShippedPackage);
@@ -46,7 +55,7 @@ const Breakage kBreakages[] = {
      R"({"order":"5","type":"variative","variants":[]})",
      "chapters/Amy.Date1.json: entries[4].variants: a choice needs at least one variant"},
     {"unknown emoji key", "chapters/Amy.Chapter1.json", R"({"type":"heart","rp":2})", R"({"type":"hart","rp":2})",
-     "chapters/Amy.Chapter1.json: entries[0].messages[1].emojis[0].type: unknown emoji key 'hart' (not in EmojisName)"},
+     "chapters/Amy.Chapter1.json: entries[0].messages[1].emojis[0].type: unknown emoji key 'hart' (not in EmojisName); did you mean 'heart'?"},
     {"unknown emoji marker", "chapters/Amy.Chapter1.json", "[emoji:star]", "[emoji:moon]",
      "chapters/Amy.Chapter1.json: entries[0].messages[1].phrase: unknown emoji key 'moon' in [emoji:moon] (not in EmojisName)"},
     {"bad duration", "chapters/Amy.Chapter1.json", R"("duration":"08:00:00")", R"("duration":"8h")",
@@ -54,7 +63,7 @@ const Breakage kBreakages[] = {
     {"duration of two numbers", "chapters/Amy.Chapter1.json", R"("duration":"08:00:00")", R"("duration":"08:00")",
      "chapters/Amy.Chapter1.json: entries[3].duration: '08:00' is not three whole numbers HH:MM:SS"},
     {"missing photo picture", "chapters/Amy.Chapter1.json", R"("photoId":"photo_Amy_1")", R"("photoId":"photo_Amy_9")",
-     "chapters/Amy.Chapter1.json: entries[0].messages[3].photoId: no picture 'photo_Amy_9' in the package"},
+     "chapters/Amy.Chapter1.json: entries[0].messages[3].photoId: no picture 'photo_Amy_9' in the package; did you mean 'photo_Amy_1'?"},
     {"photo picture removed", "pictures/photo_Amy_1.svg", "", nullptr,
      "chapters/Amy.Chapter1.json: entries[0].messages[3].photoId: no picture 'photo_Amy_1' in the package"},
     {"repeated phraseId", "chapters/Amy.Chapter1.json", R"("phraseId":"v2")", R"("phraseId":"m2")",
@@ -67,9 +76,9 @@ const Breakage kBreakages[] = {
      "chapters/Amy.Chapter2.json: entries[0].type: \"Change back\" belongs to dates; in a chat chapter it stops the story"},
     {"unknown entry kind", "chapters/Amy.Chapter2.json", R"("type":"straight")", R"("type":"Straight")",
      "chapters/Amy.Chapter2.json: entries[0].type: 'Straight' is not an entry kind (straight, variative, offline, Change back, "
-     "Character appear, Character disappear)"},
+     "Character appear, Character disappear); did you mean 'straight'?"},
     {"unknown message kind", "chapters/Amy.Chapter2.json", R"("type":"Mate")", R"("type":"mate")",
-     "chapters/Amy.Chapter2.json: entries[0].messages[0].type: 'mate' is not a message kind (Mate, User, Bubble, Description, Waite)"},
+     "chapters/Amy.Chapter2.json: entries[0].messages[0].type: 'mate' is not a message kind (Mate, User, Bubble, Description, Waite); did you mean 'Mate'?"},
     {"member of the wrong type", "chapters/Amy.Chapter2.json", R"("messages":[)", R"("messages":"none","x":[)",
      "chapters/Amy.Chapter2.json: entries[0].messages: expected a list"},
     {"not JSON", "chapters/Amy.Chapter2.json", "", "{\"chapterId\": ", nullptr},
@@ -88,14 +97,14 @@ const Breakage kBreakages[] = {
      "pictures/avatar_Amy.svg: a placeholder picture (marked solvane:placeholder); draw the real one"},
     {"standing picture missing", "config/RoleVerticalDrawingConfig.json", "standing_Zed_2", "standing_Zed_7",
      "config/RoleVerticalDrawingConfig.json: AllRoleVerticalDrawingList[0].RoleVerticalDrawDic.2: no picture 'standing_Zed_7' in "
-     "the package"},
+     "the package; did you mean 'standing_Zed_2'?"},
     {"figure picture missing", "animations/Amy/figure_Amy.json", R"("image":"figure_Amy_head")", R"("image":"figure_Amy_face")",
      "animations/Amy/figure_Amy.json: attachments.head.image: no picture 'figure_Amy_face' in the package"},
     {"figure without its idle loop", "animations/Amy/figure_Amy.json", R"("animations":{"animation")", R"("animations":{"idle")",
      "animations/Amy/figure_Amy.json: animations: no animation named \"animation\" (the screens start it, looping)"},
     {"figure the engine refuses", "animations/Amy/figure_Amy.json", R"("bone":"root")", R"("bone":"neck")", nullptr},
     {"figure named but missing", "config/RoleConfig.json", R"("Figure":"figure_Amy")", R"("Figure":"figure_Ann")",
-     "config/RoleConfig.json: [0].Figure: no animation 'figure_Ann' in the package"},
+     "config/RoleConfig.json: [0].Figure: no animation 'figure_Ann' in the package; did you mean 'figure_Amy'?"},
     {"address used twice", "pictures/cards/photo_Amy_1.png", "", "png",
      "pictures/photo_Amy_1.svg: address 'photo_Amy_1' is also the address of pictures/cards/photo_Amy_1.png (addresses are "
      "unique across the package)"},
@@ -121,10 +130,10 @@ TEST_P(StoryLintBreakage, IsReportedWithFileAndField) {
   ToolRun run = Lint(dir.path());
   EXPECT_EQ(run.exitCode, 1) << run.out;
   if (b.expected) {
-    EXPECT_NE(run.out.find(std::string(b.expected) + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(WithoutPositions(run.out).find(std::string(b.expected) + "\n"), std::string::npos) << run.out;
   } else {
     // The reader's own message: the file and what is wrong, on one line.
-    EXPECT_NE(run.out.find(std::string(b.file) + ": "), std::string::npos) << run.out;
+    EXPECT_NE(WithoutPositions(run.out).find(std::string(b.file) + ": "), std::string::npos) << run.out;
   }
   EXPECT_NE(run.out.find("problem(s)"), std::string::npos) << run.out;
 }
@@ -145,7 +154,8 @@ TEST(StoryLint, AMissingPackageIsAProblem) {
 TEST(StoryTool, RefusesABadCommandLine) {
   const std::vector<std::vector<std::string>> lines = {
       {}, {"lintt"}, {"lint", "a", "b"}, {"lint", "--strict"}, {"play"}, {"play", "Amy", "Ben"}, {"play", "Amy", "--package"},
-      {"play", "Amy", "--slow"},
+      {"play", "Amy", "--slow"}, {"play", "Amy", "--entry", ""}, {"stats", "--slow"}, {"stats", "Amy", "Ben"},
+      {"stats", "--package"}, {"graph"}, {"graph", "Amy", "--out"}, {"graph", "Amy", "Ben"},
   };
   for (const auto& args : lines) {
     ToolRun run = RunStory(args);

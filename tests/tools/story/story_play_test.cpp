@@ -143,4 +143,36 @@ TEST(StoryPlayShipped, EveryStoryPlaysToItsEnd) {
                                         "[scene datebg_night_market]"}));
 }
 
+// --chapter and --entry start the story anywhere: no earlier line is played again, and the
+// story goes on from there to its end.
+TEST_F(StoryPlay, StartsAtAChapterAndEntry) {
+  ToolRun last = Play("", {"--chapter", "3"});
+  EXPECT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_TRUE(HasLinesInOrder(last.out, {"=== Amy: 3 chapter(s) from Amy.Chapter2 entry 1. Choose by number; an empty line "
+                                         "passes a reaction. ===",
+                                         "Amy: That was fun.", "=== The end of Amy's story ==="}));
+  EXPECT_EQ(last.out.find("A rainy afternoon"), std::string::npos) << last.out;
+
+  ToolRun date = Play("3\n", {"--chapter", "Amy.Date1", "--entry", "4"});
+  EXPECT_EQ(date.exitCode, 0) << date.err;
+  EXPECT_TRUE(HasLinesInOrder(date.out, {"=== Date: Amy.Date1 ===", "  3) Hide behind a tree.", "  [1-3] > 3",
+                                         "Amy (thinking): (Where did they go?)", "* The rain stops. *",
+                                         "=== The date is over ===", "Amy: That was fun.", "=== The end of Amy's story ==="}));
+  EXPECT_EQ(date.out.find("Over here!"), std::string::npos) << "entry 3 was played: " << date.out;
+
+  ToolRun offline = Play("", {"--chapter", "1", "--entry", "4"});
+  EXPECT_TRUE(HasLinesInOrder(offline.out, {"(Amy is offline; back in 20 s)", "Amy: I'm back. Shall we go to the park?"}));
+  EXPECT_EQ(offline.out.find("Bye for now!"), std::string::npos) << offline.out;
+}
+
+TEST_F(StoryPlay, SaysWhichChaptersAndEntriesThereAre) {
+  ToolRun chapter = Play("", {"--chapter", "9"});
+  EXPECT_EQ(chapter.exitCode, 1);
+  EXPECT_NE(chapter.err.find("Amy has no chapter '9' (1 to 3, or one of its chapter names)"), std::string::npos) << chapter.err;
+  ToolRun entry = Play("", {"--chapter", "Amy.Chapter1", "--entry", "7"});
+  EXPECT_EQ(entry.exitCode, 1);
+  EXPECT_NE(entry.err.find("chapter Amy.Chapter1 has no entry '7' (its entries: 1, 2, 3, 4, 5)"), std::string::npos) << entry.err;
+  EXPECT_EQ(RunStory({"play", "Amy", "--chapter"}).exitCode, 2);
+}
+
 }  // namespace

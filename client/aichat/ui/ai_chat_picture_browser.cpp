@@ -1,13 +1,10 @@
-// The AI chat's background: the character's picture (its card, or the standing picture in
-// use), its skeletal figure (over the card only), the standing-picture browser and the
-// level-up presentation.
+#include "client/aichat/ui/ai_chat_picture_browser.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "client/aichat/intimacy_manager.h"
-#include "client/aichat/ui/ai_chat_role_message_ctrl.h"
-#include "client/aichat/ui/ai_chat_ui_ctl.h"
 #include "client/aichat/ui/level_up_ui_ctl.h"
 #include "client/characters/role_manager.h"
 #include "client/core/debug_util.h"
@@ -22,6 +19,7 @@
 #include "engine/skeleton/skeleton_data.h"
 #include "engine/tween/node_tweens.h"
 #include "engine/tween/ui_tweens.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 
@@ -50,8 +48,9 @@ engine::Task<void> TintFigureIn(engine::NodeHandle figure) {
   if (!n) co_return;
   auto* anim = n->GetComponent<engine::SkeletonAnimation>();
   if (anim) {
-    engine::DoColor(anim, [anim] { return anim->tint(); }, [anim](engine::Color c) { anim->SetTint(c); }, engine::Color::White(),
-                    0.3f);
+    engine::DoColor(
+        anim, [anim] { return anim->tint(); }, [anim](engine::Color c) { anim->SetTint(c); }, engine::Color::White(),
+        0.3f);
   }
   engine::FadeTo(n->GetOrAddComponent<engine::CanvasGroup>(), 1, 0.3f);
 }
@@ -62,9 +61,36 @@ void ShowFigureOver(engine::Node& root, const std::string& picture, const std::s
   if (engine::Node* figure = root.Find("CharacterBG/Figure")) figure->SetActive(picture == cardPicture);
 }
 
+constexpr const char* kBrowserButtons[] = {"LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn",
+                                           "UnlockVerticalDrawingBtn"};
+
 }  // namespace
 
-void AIChatUiCtl::SetUpBackground() {
+void AIChatPictureBrowser::Init() {
+  Bind("LeftSelectBtn", &AIChatPictureBrowser::OnClickLeftSelectBtn);
+  Bind("RightSelectBtn", &AIChatPictureBrowser::OnClickRightSelectBtn);
+  Bind("TrueUseVerticalDrawingBtn", &AIChatPictureBrowser::OnClickUseVerticalDrawingBtn);
+  Bind("UnlockVerticalDrawingBtn", &AIChatPictureBrowser::OnClickUnlockVerticalDrawingBtn);
+  for (const char* hidden : kBrowserButtons) UiUtil::SetActive(&node(), hidden, false);
+}
+
+void AIChatPictureBrowser::Bind(const char* path, void (AIChatPictureBrowser::*action)()) {
+  engine::Node* n = node().Find(path);
+  auto* button = n ? n->GetComponent<engine::Button>() : nullptr;
+  if (!button) {
+    DebugUtil::LogError(std::string("AI chat picture browser: no button ") + path);
+    return;
+  }
+  button->onClick.RemoveAllListeners();
+  auto h = HandleAs<AIChatPictureBrowser>();
+  button->onClick.AddListener([h, action] {
+    if (AIChatPictureBrowser* self = h.get()) (self->*action)();
+  });
+}
+
+void AIChatPictureBrowser::Show(const RoleModel& role) {
+  _levelUpWait.Stop();
+  _roleName = role.Name;
   auto& intimacy = IntimacyManager::Instance();
   _roleVerticalDraw = intimacy.FindVerticalDraw(_roleName);
   _currentRoleIsHaveVerticalDrawing = _roleVerticalDraw != nullptr;
@@ -86,10 +112,10 @@ void AIChatUiCtl::SetUpBackground() {
   auto* group = figure->GetOrAddComponent<engine::CanvasGroup>();
   group->alpha = 0;
   group->blocksRaycasts = false;
-  if (_roleModel && !_roleModel->Figure.empty()) engine::SpawnBound(Lifetime(), LoadFigure(_roleName), "AI chat figure");
+  if (!role.Figure.empty()) engine::SpawnBound(Lifetime(), LoadFigure(_roleName), "AI chat figure");
 }
 
-engine::Task<void> AIChatUiCtl::LoadFigure(std::string roleName) {
+engine::Task<void> AIChatPictureBrowser::LoadFigure(std::string roleName) {
   std::shared_ptr<engine::SkeletonData> data = co_await RoleManager::Instance().GetRoleFigure(roleName);
   engine::Node* figure = node().Find("CharacterBG/Figure");
   if (!data || !figure || roleName != _roleName) co_return;
@@ -100,12 +126,12 @@ engine::Task<void> AIChatUiCtl::LoadFigure(std::string roleName) {
   engine::SpawnBound(Lifetime(), TintFigureIn(figure->handle()), "AI chat figure tint");
 }
 
-void AIChatUiCtl::ShowPicture(const std::string& name) {
+void AIChatPictureBrowser::ShowPicture(const std::string& name) {
   if (name.empty()) return;
   engine::SpawnBound(Lifetime(), LoadPicture(name, ++_pictureSerial), "AI chat picture");
 }
 
-engine::Task<void> AIChatUiCtl::LoadPicture(std::string name, unsigned serial) {
+engine::Task<void> AIChatPictureBrowser::LoadPicture(std::string name, unsigned serial) {
   // The card picture (level 1) comes from the catalogue's cache; standing pictures from the
   // package.
   auto& roles = RoleManager::Instance();
@@ -132,18 +158,17 @@ engine::Task<void> AIChatUiCtl::LoadPicture(std::string name, unsigned serial) {
   image->node().rect().localScale = {scale, scale};
 }
 
-void AIChatUiCtl::SetBlur(bool on) {
+void AIChatPictureBrowser::SetBlur(bool on) {
   // The locked picture's blur (the layout designer's "Materials/GaussianBlurMaterial").
-  if (engine::Image* image = Background(node())) image->material = on ? engine::Material::Blur : engine::Material::Normal;
+  if (engine::Image* image = Background(node()))
+    image->material = on ? engine::Material::Blur : engine::Material::Normal;
 }
 
 // ---------------------------------------------------------------- the browser
 
-void AIChatUiCtl::RefreshSelectDrawingBtnShow(const MsgParams& param) {
-  const bool on = Param<bool>(param, 0).value_or(false);
+void AIChatPictureBrowser::SetBrowsing(bool on) {
   engine::Node& root = node();
   if (on) {
-    for (const char* hidden : {"InteractiveMode", "UserInputField", "Top"}) UiUtil::SetActive(&root, hidden, false);
     const RoleVerticalDraw* set = nullptr;
     for (const RoleVerticalDraw& d : IntimacyManager::Instance().RoleVerticalDrawList()) {
       for (const auto& s : d.RoleVerticalDrawingStructList)
@@ -163,11 +188,7 @@ void AIChatUiCtl::RefreshSelectDrawingBtnShow(const MsgParams& param) {
     UiUtil::SetActive(&root, "RightSelectBtn", level != top && top > 1);
     return;
   }
-  for (const char* shown : {"InteractiveMode", "UserInputField", "Top"}) UiUtil::SetActive(&root, shown, true);
-  for (const char* hidden : {"LeftSelectBtn", "RightSelectBtn", "TrueUseVerticalDrawingBtn", "UnlockVerticalDrawingBtn"})
-    UiUtil::SetActive(&root, hidden, false);
-  if (auto* card = root.Find("RoleMessage") ? root.Find("RoleMessage")->GetComponent<AIChatRoleMessageCtrl>() : nullptr)
-    card->SetShow(false);
+  for (const char* hidden : kBrowserButtons) UiUtil::SetActive(&root, hidden, false);
   if (!_roleVerticalDraw) return;
   std::string name = NameOfLevel(*_roleVerticalDraw, _lastLevelIndex);
   if (name.empty()) return;
@@ -179,7 +200,7 @@ void AIChatUiCtl::RefreshSelectDrawingBtnShow(const MsgParams& param) {
   SetBlur(false);
 }
 
-void AIChatUiCtl::StepBrowser(int delta) {
+void AIChatPictureBrowser::StepBrowser(int delta) {
   if (!_roleVerticalDraw) return;
   const auto& list = _roleVerticalDraw->RoleVerticalDrawingStructList;
   int position = _currentIndexVerticalDrawing + delta;
@@ -199,17 +220,17 @@ void AIChatUiCtl::StepBrowser(int delta) {
   if (!unlocked) UiUtil::SetText(&root, "LevelUnlockText", "Unlock at Level " + std::to_string(level));
 }
 
-void AIChatUiCtl::OnClickLeftSelectBtn() { StepBrowser(-1); }
-void AIChatUiCtl::OnClickRightSelectBtn() { StepBrowser(+1); }
+void AIChatPictureBrowser::OnClickLeftSelectBtn() { StepBrowser(-1); }
+void AIChatPictureBrowser::OnClickRightSelectBtn() { StepBrowser(+1); }
 
-void AIChatUiCtl::OnClickUseVerticalDrawingBtn() {
+void AIChatPictureBrowser::OnClickUseVerticalDrawingBtn() {
   UiUtil::SetActive(&node(), "TrueUseVerticalDrawingBtn", false);
   _lastLevelIndex = _currentVerticalDrawingLevelIndex;
   IntimacyManager::Instance().SetVerticalDrawingIndex(_roleName, _lastLevelIndex);
   MsgEventCenter::Instance().Send(EMessageSubject::ControllAIChatSettingShow);
 }
 
-void AIChatUiCtl::OnClickUnlockVerticalDrawingBtn() {
+void AIChatPictureBrowser::OnClickUnlockVerticalDrawingBtn() {
   auto& user = UserInfoManager::Instance();
   if (!user.CheckGem(kUnlockPrice)) {
     OpenShopWithBack();
@@ -227,13 +248,13 @@ void AIChatUiCtl::OnClickUnlockVerticalDrawingBtn() {
 
 // ---------------------------------------------------------------- level-up
 
-void AIChatUiCtl::RoleIntimacyLevelUp(const MsgParams&) {
+void AIChatPictureBrowser::PresentLevelUp() {
   _levelUpWait.Stop();
-  _levelUpWait = engine::SpawnBound(Lifetime(), LevelUpLater(_roleName, IntimacyManager::Instance().GetLevel(_roleName)),
-                                    "level-up presentation");
+  _levelUpWait = engine::SpawnBound(
+      Lifetime(), LevelUpLater(_roleName, IntimacyManager::Instance().GetLevel(_roleName)), "level-up presentation");
 }
 
-engine::Task<void> AIChatUiCtl::LevelUpLater(std::string roleName, int level) {
+engine::Task<void> AIChatPictureBrowser::LevelUpLater(std::string roleName, int level) {
   // The picture loads while the second passes; the window opens once both are done.
   auto picture = std::make_shared<std::optional<engine::TexturePtr>>();
   std::string name = _roleVerticalDraw ? NameOfLevel(*_roleVerticalDraw, level) : std::string();
@@ -247,7 +268,9 @@ engine::Task<void> AIChatUiCtl::LevelUpLater(std::string roleName, int level) {
   LevelUpUiCtl::Open(roleName, offer, level, shown);
 }
 
-void AIChatUiCtl::ApplyCurrentLevelVerticalDrawing(const MsgParams&) {
+void AIChatPictureBrowser::StopLevelUp() { _levelUpWait.Stop(); }
+
+void AIChatPictureBrowser::ApplyCurrentLevelPicture() {
   if (!_roleVerticalDraw) return;
   const int level = IntimacyManager::Instance().GetLevel(_roleName);
   std::string name = NameOfLevel(*_roleVerticalDraw, level);

@@ -1,7 +1,6 @@
-#include "client/services/ui/register_windows.h"
+#include "client/startup/register_services_windows.h"
 
-#include "client/services/ad_manager.h"
-#include "client/services/push_manager.h"
+#include "client/core/app_hooks.h"
 #include "client/services/ui/ad_player_ui_ctl.h"
 #include "client/services/ui/notification_banner_ui_ctl.h"
 #include "client/services/ui/reward_ad_pop_ui_ctl.h"
@@ -13,9 +12,9 @@ void RegisterServicesWindows() {
   UiControllerRegistry::Register<RewardAdPopUICtl>("RewardAdPopUICtl");
   UiControllerRegistry::Register<AdPlayerUiCtl>("AdPlayerUiCtl");
   UiControllerRegistry::Register<NotificationBannerUiCtl>("NotificationBannerUiCtl");
-  ADManager::OpenRewardAdPopUI = [] { RewardAdPopUICtl::Open(); };
+  Hooks().OpenRewardAdPopUI = [] { RewardAdPopUICtl::Open(); };
   InstallAdPresenter();
-  PushManager::AfterSchedule = [] { DueNotificationWatcher::Instance(); };
+  Hooks().AfterPushSchedule = [] { DueNotificationWatcher::Instance(); };
 }
 
 }  // namespace solvane
