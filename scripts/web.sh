@@ -77,13 +77,16 @@ phase libraries
 web_build_libs
 [ "$STOP_AFTER" = libs ] && { phase; exit 0; }
 
-# --- the content index files the app reads from its built-in resources, which the native
-# packer writes (up to date after a native build; made here when missing) ---
-if [ ! -f "$ROOT/content/resources/BuildinFileManifest.json" ]; then
+# --- the content index files the app reads from its built-in resources: the native packer
+# writes them (a native build runs it; here it runs when they are missing or a native build
+# folder can bring them up to date) ---
+if [ ! -f "$ROOT/content/resources/BuildinFileManifest.json" ] || [ -f "$ROOT/build/CMakeCache.txt" ]; then
   phase "content index (native packer)"
-  "$ROOT/scripts/deps.sh"
-  [ -f "$ROOT/build/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$ROOT/build" -j "$WEB_JOBS" --target solvane-package
+  if [ ! -f "$ROOT/build/CMakeCache.txt" ]; then
+    "$ROOT/scripts/deps.sh"
+    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$ROOT/build" -j "$WEB_JOBS" --target solvane-package >/dev/null
 fi
 
 # --- the app: engine + client for the browser ---
