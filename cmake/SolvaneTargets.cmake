@@ -5,13 +5,30 @@ function(solvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
-# solvane_library(NAME SOURCES... [LIBS ...]) — a static library of one folder.
+# solvane_library(NAME SOURCES... [LIBS ...] [NATIVE_ONLY files...]) — a static library of one folder.
 # Sources are globbed from the folder (all *.cpp) when no SOURCES are given.
 function(solvane_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE;NATIVE_ONLY" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  # Platform variants: on the web a file NAME_web.cpp replaces NAME.cpp, and the files listed
+  # as NATIVE_ONLY are left out; natively every *_web.cpp is left out.
+  set(kept "")
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(base ${src} NAME)
+    string(REGEX REPLACE "\\.cpp$" "_web.cpp" web_variant ${src})
+    if(base MATCHES "_web\\.cpp$")
+      if(SOLVANE_WEB)
+        list(APPEND kept ${src})
+      endif()
+    elseif(SOLVANE_WEB AND (EXISTS ${web_variant} OR base IN_LIST ARG_NATIVE_ONLY))
+      continue()
+    else()
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(ARG_SOURCES ${kept})
   if(NOT ARG_SOURCES)
     # A folder with headers only (so far): an interface library keeps dependants building.
     add_library(${name} INTERFACE)

@@ -117,12 +117,6 @@ bool Application::DrawFrame() {
   return true;
 }
 
-int Application::Run(BootFn boot) {
-  if (!Start(std::move(boot)) || !OpenScript()) return 1;
-  while (Step()) Pace();
-  return Finish();
-}
-
 bool Application::OpenScript() {
   _startReal = RealClock::Now();
   _startPace = _paceClock;

@@ -42,13 +42,6 @@ bool HasHeader(const HttpHeaders& headers, std::string_view name) {
 
 }  // namespace
 
-std::string HttpResponse::Header(std::string_view name) const {
-  for (const auto& [k, v] : headers) {
-    if (IEquals(k, name)) return v;
-  }
-  return {};
-}
-
 HttpTransfer::HttpTransfer(HttpRequest request, std::shared_ptr<HttpRequestState> state)
     : request_(std::move(request)), state_(std::move(state)) {}
 

@@ -74,7 +74,11 @@ std::string UtcTimeText() {
 
 json PropertiesJson(const AnalyticsProperties& props) {
   json j = json::object();
-  for (const auto& [k, v] : props) std::visit([&](const auto& x) { j[k] = x; }, v.value());
+  // The key is captured by name (not as a structured binding) for compilers that reject that.
+  for (const auto& entry : props) {
+    const auto& k = entry.first;
+    std::visit([&](const auto& x) { j[k] = x; }, entry.second.value());
+  }
   return j;
 }
 

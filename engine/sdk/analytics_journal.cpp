@@ -23,8 +23,10 @@ using nlohmann::ordered_json;
 
 ordered_json PropertiesToJson(const AnalyticsProperties& props) {
   ordered_json j = ordered_json::object();
-  for (const auto& [key, value] : props) {
-    std::visit([&](const auto& v) { j[key] = v; }, value.value());
+  // The key is captured by name (not as a structured binding) for compilers that reject that.
+  for (const auto& entry : props) {
+    const auto& key = entry.first;
+    std::visit([&](const auto& v) { j[key] = v; }, entry.second.value());
   }
   return j;
 }
