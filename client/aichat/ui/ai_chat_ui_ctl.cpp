@@ -181,6 +181,9 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   if (auto* v = ComponentAt<AIResetView>(root, "ResetView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AILimitContentView>(root, "LimitContentView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AIConnectionView>(root, "ConnectionView")) v->SetRoleName(name);
+  // A message's menu and editor belong to the conversation shown when they opened.
+  if (auto* v = ComponentAt<AIMessageMenuView>(root, "MessageMenu"); v && v->Shown()) v->StartHidden();
+  if (auto* v = ComponentAt<AIEditMessageView>(root, "EditMessageView"); v && v->Shown()) v->StartHidden();
 
   // 5. The lists; the newest reply is the character's latest one in the message list.
   _gptMessageHandler->RecordLatestReply();
