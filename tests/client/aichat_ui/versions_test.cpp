@@ -159,4 +159,40 @@ TEST_F(ChatVersions, ThePlayersLastMessageIsEditedOrDeletedFromItsMenu) {
   EXPECT_EQ(chatRequests, 3);
 }
 
+TEST_F(ChatVersions, TheRetryAfterAnUnreachableServiceRepeatsARegenerateOrAnEdit) {
+  replies = {Json(ChatBody(Structured("Hello!", "Neutral"))), Json(ChatBody(Structured("Hi again!", "Neutral"))),
+             Json(ChatBody(Structured("Tea is nice.", "Neutral"))), Json(ChatBody(Structured("Coffee then!", "Neutral")))};
+  const std::string url = server.Url("");
+  const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort());
+  OpenChat();
+  ASSERT_TRUE(Settled());
+  Step();
+  auto failOnce = [&](const std::function<void()>& start) {
+    HttpManager::Instance().SetBaseUrl(closed);
+    start();
+    ASSERT_TRUE(Settled());
+    Seconds(0.2);
+    ASSERT_TRUE(Active("ConnectionView"));
+    HttpManager::Instance().SetBaseUrl(url);
+    Click("ConnectionView/RetryButton");
+    ASSERT_TRUE(Settled());
+    Step();
+  };
+  failOnce([&] { ClickIn(Item(0), "Regenerate"); });
+  EXPECT_THAT(NewestTextsOf(), ElementsAre("Hi again!")) << "the retry asked for a new version, not a reply after the reply";
+  EXPECT_EQ(VersionLabel(), "2/2");
+  EXPECT_EQ(Shown().size(), 1u);
+
+  At("UserInputField")->GetComponent<engine::InputField>()->SetText("I like tea");
+  Click("UserInputField/SendButton");
+  ASSERT_TRUE(Settled());
+  Step();
+  failOnce([&] {
+    Chat()->EditLastMessage("I like coffee");
+  });
+  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "") << "an edit is not put into the input line";
+  EXPECT_THAT(NewestTextsOf(), ElementsAre("Coffee then!", "I like coffee", "Hi again!"));
+  EXPECT_EQ(Shown().size(), 3u);
+}
+
 }  // namespace
