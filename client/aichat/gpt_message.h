@@ -36,7 +36,9 @@ struct GptMessage {
   // How many versions the reply has (1 without Versions).
   int VersionCount() const { return Versions.empty() ? 1 : static_cast<int>(Versions.size()); }
   // Every version's text, oldest first (the content alone without Versions).
-  std::vector<std::string> AllVersions() const { return Versions.empty() ? std::vector<std::string>{Content} : Versions; }
+  std::vector<std::string> AllVersions() const {
+    return Versions.empty() ? std::vector<std::string>{Content} : Versions;
+  }
 
   // {Assistant, "", waiting}: the typing placeholder.
   static GptMessage Waiting() { return GptMessage(GptRole::Assistant, "", true, false); }

@@ -167,9 +167,9 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   };
   struct AwaitingFlag;
   std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
-  bool _regenerating = false;              // the exchange awaited asks for a new version of the newest reply
+  bool _regenerating = false;                 // the exchange awaited asks for a new version of the newest reply
   std::vector<std::string> _earlierVersions;  // ... whose versions the new one joins (and the request lists)
-  std::vector<GptMessage> _putBack;        // entries the exchange awaited took out; back if it brings no reply
+  std::vector<GptMessage> _putBack;           // entries the exchange awaited took out; back if it brings no reply
   engine::TaskHandle _exchange;
   std::optional<std::string> _recoveryNotice;
   std::shared_ptr<bool> _limitFetched = std::make_shared<bool>(false);

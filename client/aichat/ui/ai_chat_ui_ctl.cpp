@@ -124,7 +124,8 @@ void AIChatUiCtl::OnCreateWindow() {
         [self] {
           if (AIChatUiCtl* s = self.get()) s->DeleteLastMessage();
         });
-  if (auto* v = Attach<AIEditMessageView>(root, "EditMessageView")) v->Init([self](const std::string& words) {
+  if (auto* v = Attach<AIEditMessageView>(root, "EditMessageView"))
+    v->Init([self](const std::string& words) {
       if (AIChatUiCtl* s = self.get()) s->EditLastMessage(words);
     });
   if (auto* header = Attach<AIChatSetting>(root, "AIProgressAvatar")) {

@@ -35,8 +35,8 @@ bool AIMessageMenuView::Show(const Rows& rows) {
   engine::Node* card = node().Find("Card");
   if (!card) return false;
   float top = -kPadding;
-  for (auto [name, shown] : {std::pair{"EditButton", rows.edit}, std::pair{"DeleteButton", rows.remove},
-                             std::pair{"CancelButton", true}}) {
+  for (auto [name, shown] :
+       {std::pair{"EditButton", rows.edit}, std::pair{"DeleteButton", rows.remove}, std::pair{"CancelButton", true}}) {
     engine::Node* button = card->Find(name);
     if (!button) continue;
     button->SetActive(shown);

@@ -31,7 +31,9 @@
 
 namespace solvane {
 
-class AIMessageSlotView : public engine::Clonable<AIMessageSlotView>, public engine::IPointerHandler, public engine::IDragHandler {
+class AIMessageSlotView : public engine::Clonable<AIMessageSlotView>,
+                          public engine::IPointerHandler,
+                          public engine::IDragHandler {
  public:
   static constexpr float kHideVoiceAfter = 0.1f;
   static constexpr float kThoughtDelay = 0.1f;
@@ -99,9 +101,9 @@ class AIMessageSlotView : public engine::Clonable<AIMessageSlotView>, public eng
   engine::TaskHandle _delayed;
   Actions _actions;
   int _versionCount = 1;
-  bool _pressed = false;    // held without moving: counts towards a long press
+  bool _pressed = false;  // held without moving: counts towards a long press
   float _pressClock = 0;
-  bool _swiping = false;    // the drag under way is a version swipe (else it goes to the list)
+  bool _swiping = false;  // the drag under way is a version swipe (else it goes to the list)
   float _swipeX = 0;
 };
 

@@ -353,8 +353,8 @@ TEST_F(Conversation, ARegeneratedReplyKeepsItsVersionsAndTheChosenOneIsSentAndSt
     const char* what;
     std::function<void()> act;
     std::vector<std::string> versions;  // of the newest reply
-    int chosen;                          // its Chosen
-    std::string shown;                   // its Content
+    int chosen;                         // its Chosen
+    std::string shown;                  // its Content
   };
   auto regenerate = [&](const char* text) {
     return [&, text] {
@@ -402,9 +402,8 @@ TEST_F(Conversation, ARegeneratedReplyKeepsItsVersionsAndTheChosenOneIsSentAndSt
 }
 
 TEST_F(Conversation, AReopenedConversationRegeneratesWithEveryStoredVersion) {
-  Prefs().SetString("AIChatHistoryKey_Aiko",
-                    R"([{"Role":0,"Content":"p"},{"Role":1,"Content":"hi"},)"
-                    R"({"Role":2,"Content":"b","Versions":["a","b"],"Chosen":1}])");
+  Prefs().SetString("AIChatHistoryKey_Aiko", R"([{"Role":0,"Content":"p"},{"Role":1,"Content":"hi"},)"
+                                             R"({"Role":2,"Content":"b","Versions":["a","b"],"Chosen":1}])");
   auto h = Open();
   nextReply = Json(ChatBody("c"));
   std::vector<GptResponse> got;
@@ -573,7 +572,8 @@ TEST(StoredHistory, RoundTripAndRefusals) {
   versioned.Versions = {"first", "second", "third"};
   versioned.Chosen = 1;
   std::string withVersions = GptHistoryToJson({GptMessage(GptRole::System, "p"), versioned});
-  EXPECT_EQ(GptHistoryFromJson(withVersions), std::optional(std::vector<GptMessage>{GptMessage(GptRole::System, "p"), versioned}));
+  EXPECT_EQ(GptHistoryFromJson(withVersions),
+            std::optional(std::vector<GptMessage>{GptMessage(GptRole::System, "p"), versioned}));
   auto plain = nlohmann::json::parse(withVersions);
   EXPECT_EQ(plain[1]["Content"], "second");
   EXPECT_EQ(plain[1]["Versions"], nlohmann::json::array({"first", "second", "third"}));

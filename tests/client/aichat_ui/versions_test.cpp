@@ -27,7 +27,9 @@ class ChatVersions : public ChatScreen {
     engine::Node* bar = Item(0)->Find("VersionBar");
     return bar && bar->activeInHierarchy() ? TextAt(bar, "VersionText") : "<hidden>";
   }
-  bool ButtonOn(engine::Node* n) { return n && n->activeInHierarchy() && n->GetComponent<engine::Button>()->IsInteractable(); }
+  bool ButtonOn(engine::Node* n) {
+    return n && n->activeInHierarchy() && n->GetComponent<engine::Button>()->IsInteractable();
+  }
   void ClickIn(engine::Node* item, const char* path) {
     engine::Node* n = item ? item->Find(path) : nullptr;
     ASSERT_NE(n, nullptr) << path;
@@ -66,7 +68,8 @@ class ChatVersions : public ChatScreen {
   AIChatBottomView* Options() { return At("Bottom")->GetComponent<AIChatBottomView>(); }
   std::vector<GptMessage> Shown() { return Chat()->Handler()->ShowedMessageHistory(); }
   std::vector<GptMessage> Stored() {
-    return GptHistoryFromJson(engine::Prefs::Instance().GetString("AIChatHistoryKey_Aiko", "")).value_or(std::vector<GptMessage>{});
+    return GptHistoryFromJson(engine::Prefs::Instance().GetString("AIChatHistoryKey_Aiko", ""))
+        .value_or(std::vector<GptMessage>{});
   }
 };
 
@@ -142,7 +145,8 @@ TEST_F(ChatVersions, ThePlayersLastMessageIsEditedOrDeletedFromItsMenu) {
   ASSERT_TRUE(Settled());
   Step();
   EXPECT_THAT(NewestTextsOf(), ElementsAre("Coffee then!", "I like coffee", "Hello!"));
-  EXPECT_EQ(nlohmann::json::parse(server.Seen().back().body)["messages"].back()["content"], "{\"Mika\": \"Human: I like coffee\"}");
+  EXPECT_EQ(nlohmann::json::parse(server.Seen().back().body)["messages"].back()["content"],
+            "{\"Mika\": \"Human: I like coffee\"}");
   EXPECT_EQ(Gems(), 17) << "charged as any reply";
 
   // A long press on the message opens the menu too; Delete takes it and its reply out.
@@ -161,7 +165,8 @@ TEST_F(ChatVersions, ThePlayersLastMessageIsEditedOrDeletedFromItsMenu) {
 
 TEST_F(ChatVersions, TheRetryAfterAnUnreachableServiceRepeatsARegenerateOrAnEdit) {
   replies = {Json(ChatBody(Structured("Hello!", "Neutral"))), Json(ChatBody(Structured("Hi again!", "Neutral"))),
-             Json(ChatBody(Structured("Tea is nice.", "Neutral"))), Json(ChatBody(Structured("Coffee then!", "Neutral")))};
+             Json(ChatBody(Structured("Tea is nice.", "Neutral"))),
+             Json(ChatBody(Structured("Coffee then!", "Neutral")))};
   const std::string url = server.Url("");
   const std::string closed = "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort());
   OpenChat();
@@ -179,7 +184,8 @@ TEST_F(ChatVersions, TheRetryAfterAnUnreachableServiceRepeatsARegenerateOrAnEdit
     Step();
   };
   failOnce([&] { ClickIn(Item(0), "Regenerate"); });
-  EXPECT_THAT(NewestTextsOf(), ElementsAre("Hi again!")) << "the retry asked for a new version, not a reply after the reply";
+  EXPECT_THAT(NewestTextsOf(), ElementsAre("Hi again!"))
+      << "the retry asked for a new version, not a reply after the reply";
   EXPECT_EQ(VersionLabel(), "2/2");
   EXPECT_EQ(Shown().size(), 1u);
 
@@ -187,10 +193,9 @@ TEST_F(ChatVersions, TheRetryAfterAnUnreachableServiceRepeatsARegenerateOrAnEdit
   Click("UserInputField/SendButton");
   ASSERT_TRUE(Settled());
   Step();
-  failOnce([&] {
-    Chat()->EditLastMessage("I like coffee");
-  });
-  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "") << "an edit is not put into the input line";
+  failOnce([&] { Chat()->EditLastMessage("I like coffee"); });
+  EXPECT_EQ(At("UserInputField")->GetComponent<engine::InputField>()->text(), "")
+      << "an edit is not put into the input line";
   EXPECT_THAT(NewestTextsOf(), ElementsAre("Coffee then!", "I like coffee", "Hi again!"));
   EXPECT_EQ(Shown().size(), 3u);
 }
