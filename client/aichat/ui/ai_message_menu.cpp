@@ -5,6 +5,7 @@
 #include "client/core/ui_util.h"
 #include "engine/scene/node.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
 
 namespace solvane {
 
@@ -24,14 +25,30 @@ void AIMessageMenuView::Init(std::function<void()> onEdit, std::function<void()>
     };
   };
   UiUtil::AddButtonListener(&node(), "EditButton", row(&AIMessageMenuView::_onEdit));
-  UiUtil::AddButtonListener(&node(), "DeleteButton", row(&AIMessageMenuView::_onDelete));
+  if (engine::Node* label = node().Find("DeleteButton/Label"))
+    if (auto* text = label->GetComponent<engine::Text>()) _deleteLabel = text->GetText();
+  UiUtil::AddButtonListener(&node(), "DeleteButton", [h] {
+    if (auto* v = h.get()) v->OnDeleteRow();
+  });
   UiUtil::AddButtonListener(&node(), "CancelButton", [h] {
     if (auto* v = h.get()) v->Hide();
   });
 }
 
+void AIMessageMenuView::OnDeleteRow() {
+  if (!_confirming) {
+    _confirming = true;
+    UiUtil::SetText(&node(), "DeleteButton/Label", kConfirmDelete);
+    return;
+  }
+  Hide();
+  if (auto run = _onDelete) run();
+}
+
 bool AIMessageMenuView::Show(const Rows& rows) {
   if (!rows.any()) return false;
+  _confirming = false;
+  UiUtil::SetText(&node(), "DeleteButton/Label", _deleteLabel);
   engine::Node* card = node().Find("Card");
   if (!card) return false;
   float top = -kPadding;

@@ -5,7 +5,9 @@
 //   AIMessageMenuView ("MessageMenu"): a card of action rows, top down; a row that does not
 //     apply to the message is hidden and the rows below move up, the card fits the rows
 //     shown. "EditButton" and "DeleteButton" apply to the player's last message (while no
-//     reply is awaited); "CancelButton" closes. A row runs its action after hiding the menu.
+//     reply is awaited); "CancelButton" closes. A row runs its action after hiding the menu;
+//     Delete asks first: its first tap turns its label into kConfirmDelete, the second one
+//     deletes.
 //     Further actions on any message (copying its text) join as rows of the same card:
 //     a button in the layout, a flag in Rows, a callback in Init.
 //   AIEditMessageView ("EditMessageView"): "EditInput" holds the message, "SendButton" hides
@@ -22,6 +24,7 @@ class AIMessageMenuView : public engine::Clonable<AIMessageMenuView, AIDialogBas
  public:
   static constexpr float kRowStep = 160;  // from one row's top to the next one's
   static constexpr float kPadding = 40;   // above the first row and below the last
+  static constexpr const char* kConfirmDelete = "Tap again to delete";
 
   // The rows that apply to one message.
   struct Rows {
@@ -36,7 +39,12 @@ class AIMessageMenuView : public engine::Clonable<AIMessageMenuView, AIDialogBas
   void Hide() { DoAnimation(false); }
 
  private:
+  // The delete row: asks once, then deletes.
+  void OnDeleteRow();
+
   std::function<void()> _onEdit, _onDelete;
+  std::string _deleteLabel;  // the delete row's own label
+  bool _confirming = false;  // the delete row asks for the second tap
 };
 
 class AIEditMessageView : public engine::Clonable<AIEditMessageView, AIDialogBase> {

@@ -249,6 +249,8 @@ void AIMessageSlotView::updatePlayBtn(int state) {
 
 void AIMessageSlotView::OnDisable() {
   _delayed.Stop();
+  _pressed = false;  // a recycled slot does not finish a long press begun on its last message
+  _swiping = false;
   if (AudioManager::isReady()) AudioManager::stopPlay();
 }
 

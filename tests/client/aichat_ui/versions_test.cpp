@@ -153,7 +153,18 @@ TEST_F(ChatVersions, ThePlayersLastMessageIsEditedOrDeletedFromItsMenu) {
   Gesture(1, 0, 0, AIMessageSlotView::kLongPressSeconds + 0.1);
   ASSERT_TRUE(menu->Shown());
   Click("MessageMenu/DeleteButton");
+  EXPECT_TRUE(menu->Shown()) << "Delete asks first";
+  EXPECT_EQ(TextAt(At("MessageMenu/DeleteButton/Label")), AIMessageMenuView::kConfirmDelete);
+  EXPECT_EQ(Shown().size(), 3u);
+  Click("MessageMenu/CancelButton");
+  Seconds(0.3);
+  ClickIn(Item(1), "MenuButton");
+  EXPECT_EQ(TextAt(At("MessageMenu/DeleteButton/Label")), "Delete") << "a menu opened again asks again";
+  Click("MessageMenu/DeleteButton");
+  EXPECT_EQ(Shown().size(), 3u);
+  Click("MessageMenu/DeleteButton");
   Step();
+  EXPECT_FALSE(menu->Shown());
   EXPECT_THAT(NewestTextsOf(), ElementsAre("Hello!"));
   EXPECT_EQ(Stored().size(), 2u);
   // The greeting has no player's message before it: a long press on it offers nothing.
