@@ -26,6 +26,10 @@ std::string GptHistoryToJson(const std::vector<GptMessage>& history) {
     e["isWaiting"] = m.isWaiting;
     e["isQue"] = m.isQue;
     e["UniqueID"] = m.UniqueID();
+    if (!m.Versions.empty()) {
+      e["Versions"] = m.Versions;
+      e["Chosen"] = m.Chosen;
+    }
     out.push_back(std::move(e));
   }
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -61,6 +65,20 @@ std::optional<std::vector<GptMessage>> GptHistoryFromJson(const std::string& tex
       if (it == e.end() || it->is_null()) continue;
       if (!it->is_boolean()) return fail(at + ": \"" + flag + "\" is not true or false");
       (std::string(flag) == "isWaiting" ? m.isWaiting : m.isQue) = it->get<bool>();
+    }
+    if (auto it = e.find("Versions"); it != e.end() && !it->is_null()) {
+      if (!it->is_array()) return fail(at + ": \"Versions\" is not a list of texts");
+      for (const nlohmann::json& v : *it) {
+        if (!v.is_string()) return fail(at + ": \"Versions\" is not a list of texts");
+        m.Versions.push_back(v.get<std::string>());
+      }
+      auto chosen = e.find("Chosen");
+      if (chosen == e.end() || !chosen->is_number_integer() || !json_read::ReadsAs<int>(*chosen))
+        return fail(at + ": \"Chosen\" is not a whole number");
+      m.Chosen = chosen->get<int>();
+      if (m.Chosen < 0 || m.Chosen >= static_cast<int>(m.Versions.size()) ||
+          m.Versions[static_cast<size_t>(m.Chosen)] != m.Content)
+        return fail(at + ": \"Chosen\" does not name the version in \"Content\"");
     }
     out.push_back(std::move(m));
   }

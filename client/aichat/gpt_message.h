@@ -19,6 +19,11 @@ struct GptMessage {
   std::string Content;
   bool isWaiting = false;  // a placeholder for a requested reply: shown as typing, never sent
   bool isQue = false;      // hidden from display (nothing creates such entries; stored as is)
+  // Assistant, once regenerated: every version of the reply, oldest first, with Content the
+  // one chosen (Versions[Chosen]), which is the one requests send. Empty for a reply that has
+  // only one version.
+  std::vector<std::string> Versions;
+  int Chosen = 0;
 
   GptMessage() = default;
   GptMessage(GptRole role, std::string content, bool waiting = false, bool que = false)
@@ -28,11 +33,19 @@ struct GptMessage {
   // screen's cache of parsed replies.
   std::string UniqueID() const { return std::string(GptRoleName(Role)) + Content; }
 
+  // How many versions the reply has (1 without Versions).
+  int VersionCount() const { return Versions.empty() ? 1 : static_cast<int>(Versions.size()); }
+  // Every version's text, oldest first (the content alone without Versions).
+  std::vector<std::string> AllVersions() const {
+    return Versions.empty() ? std::vector<std::string>{Content} : Versions;
+  }
+
   // {Assistant, "", waiting}: the typing placeholder.
   static GptMessage Waiting() { return GptMessage(GptRole::Assistant, "", true, false); }
 
   bool operator==(const GptMessage& o) const {
-    return Role == o.Role && Content == o.Content && isWaiting == o.isWaiting && isQue == o.isQue;
+    return Role == o.Role && Content == o.Content && isWaiting == o.isWaiting && isQue == o.isQue &&
+           Versions == o.Versions && Chosen == o.Chosen;
   }
 };
 
@@ -54,10 +67,14 @@ struct GptResponse {
 
 // The stored form of a history: a JSON array of {"Role": number, "Content", "isWaiting",
 // "isQue", "UniqueID"} ("UniqueID" is written for readers of the stored text and ignored on
-// reading). Missing members keep their defaults, unknown ones are ignored.
+// reading), plus "Versions" (array of texts) and "Chosen" (0-based index) on a reply that has
+// several versions; "Content" stays the chosen version, so a reader that ignores the two keys
+// reads the conversation as shown. Missing members keep their defaults, unknown ones are
+// ignored.
 std::string GptHistoryToJson(const std::vector<GptMessage>& history);
 // nullopt with `error` naming the entry and member at fault when the text is not the stored
-// form (not JSON, not an array, a member of the wrong type, a role outside 0–2).
+// form (not JSON, not an array, a member of the wrong type, a role outside 0–2, "Chosen"
+// outside "Versions" or naming another text than "Content").
 std::optional<std::vector<GptMessage>> GptHistoryFromJson(const std::string& text, std::string* error = nullptr);
 
 }  // namespace solvane

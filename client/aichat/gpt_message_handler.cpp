@@ -134,7 +134,8 @@ std::vector<GptMessage> GPTMessageHandler::NewHistory() const {
 void GPTMessageHandler::ClearMessageHistory() {
   GptMessageHistory = NewHistory();
   _currentToken = 0;
-  _replaced.clear();
+  _putBack.clear();
+  _earlierVersions.clear();
   SaveChatHistory();
 }
 
@@ -196,13 +197,13 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
   auto& h = GptMessageHistory;
   auto& user = UserInfoManager::Instance();
   const bool regenerating = std::exchange(_regenerating, false);
+  std::vector<GptMessage> putBack = std::exchange(_putBack, {});
+  std::vector<std::string> earlier = std::exchange(_earlierVersions, {});
   auto refuse = [&] {
     if (!message.empty() && !h.empty() && h.back().Role == GptRole::User && !h.back().isWaiting) h.pop_back();
-    // A regenerate that brought nothing leaves the reply it was to replace in place.
-    if (regenerating && !_replaced.empty()) {
-      h.push_back(std::move(_replaced.back()));
-      _replaced.pop_back();
-    }
+    // An exchange that brought nothing leaves what it was to replace in place (the reply a
+    // regenerate was for, the message an edit changed and its reply).
+    for (GptMessage& m : putBack) h.push_back(std::move(m));
   };
   auto logRefusal = [&](const std::string& reply, const char* by) {
     LogEventManager::Instance().LogNormalEvent(
@@ -237,6 +238,13 @@ void GPTMessageHandler::HandleReply(GptResponse& response, const std::string& me
   if (const int charged = before - user.Gem(); charged > 0)
     LogEventManager::Instance().LogNormalEvent(LogEventType::ConsumeGem, {{"type", "chat"}, {"value", charged}});
   _currentToken = response.TokenUsage;
+  if (regenerating && !response.Messages.empty() && !earlier.empty()) {
+    // The new version joins the earlier ones and is the one shown.
+    GptMessage& reply = response.Messages.front();
+    reply.Versions = std::move(earlier);
+    reply.Versions.push_back(reply.Content);
+    reply.Chosen = static_cast<int>(reply.Versions.size()) - 1;
+  }
   if (!response.Messages.empty()) h.push_back(response.Messages.front());
   SaveChatHistory();
   LogChatContent(reply, CurrentRoleName, response.TokenUsage, response.formatted);
@@ -292,18 +300,57 @@ engine::Task<void> GPTMessageHandler::Exchange(std::string message, engine::Prom
 engine::Task<GptResponse> GPTMessageHandler::Regenerate() {
   auto& h = GptMessageHistory;
   if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return {};
-  _replaced.push_back(std::move(h.back()));
+  _earlierVersions = h.back().AllVersions();
+  _putBack = {std::move(h.back())};
   h.pop_back();
   h.push_back(GptMessage::Waiting());
   _regenerating = true;
   return Send("");
 }
 
-std::vector<std::string> GPTMessageHandler::ReplacedReplies() const {
-  std::vector<std::string> out;
-  out.reserve(_replaced.size());
-  for (const GptMessage& m : _replaced) out.push_back(m.Content);
-  return out;
+std::vector<std::string> GPTMessageHandler::NewestReplyVersions() const {
+  const auto& h = GptMessageHistory;
+  if (h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return {};
+  return h.back().AllVersions();
+}
+
+bool GPTMessageHandler::ShowVersion(int index) {
+  auto& h = GptMessageHistory;
+  if (AwaitingReply() || h.empty() || h.back().Role != GptRole::Assistant || h.back().isWaiting) return false;
+  GptMessage& reply = h.back();
+  if (index < 0 || index >= static_cast<int>(reply.Versions.size()) || index == reply.Chosen) return false;
+  reply.Chosen = index;
+  reply.Content = reply.Versions[static_cast<size_t>(index)];
+  SaveChatHistory();
+  RecordLatestReply();
+  MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
+  return true;
+}
+
+bool GPTMessageHandler::CanEditLastMessage() const {
+  const auto& h = GptMessageHistory;
+  const size_t n = h.size();
+  return !AwaitingReply() && n >= 3 && h[n - 2].Role == GptRole::User && !h[n - 2].isWaiting && !h[n - 2].isQue &&
+         h[n - 1].Role == GptRole::Assistant && !h[n - 1].isWaiting;
+}
+
+bool GPTMessageHandler::CanDeleteLastMessage() const { return CanEditLastMessage() && GptMessageHistory.size() >= 4; }
+
+engine::Task<GptResponse> GPTMessageHandler::EditLastMessage(std::string message) {
+  auto& h = GptMessageHistory;
+  if (!CanEditLastMessage() || message.empty() || message == h[h.size() - 2].Content) return {};
+  _putBack = {std::move(h[h.size() - 2]), std::move(h.back())};
+  h.resize(h.size() - 2);
+  return Send(std::move(message));
+}
+
+bool GPTMessageHandler::DeleteLastMessage() {
+  if (!CanDeleteLastMessage()) return false;
+  GptMessageHistory.resize(GptMessageHistory.size() - 2);
+  SaveChatHistory();
+  RecordLatestReply();
+  MsgEventCenter::Instance().Send(EMessageSubject::GPTMessageRefresh, true);
+  return true;
 }
 
 engine::Task<GptResponse> GPTMessageHandler::SendGptMessage(std::string message,
@@ -314,7 +361,6 @@ engine::Task<GptResponse> GPTMessageHandler::SendGptMessage(std::string message,
   auto& bus = MsgEventCenter::Instance();
   TrimHistory(message, user.IsLiteModel());
   if (!message.empty()) {
-    _replaced.clear();  // the player spoke: a new turn
     GptMessageHistory.emplace_back(GptRole::User, message);
     bus.Send(EMessageSubject::GPTMessageRefresh, MsgParams{});
     co_await engine::Delay(0.7 + engine::Random::Value() * 0.3);
@@ -324,7 +370,7 @@ engine::Task<GptResponse> GPTMessageHandler::SendGptMessage(std::string message,
   LogChatContent(message, "user", 0, false);
   LogEventManager::Instance().AddAiRoleChatCount(CurrentRoleName);
   std::vector<std::string> replaced;
-  if (_regenerating) replaced = ReplacedReplies();
+  if (_regenerating) replaced = _earlierVersions;
   GptResponse response = co_await GptRequestManager::Instance().RequestGpt(
       GptMessageHistory, CurrentRoleName, user.IsLiteModel(), PromptVersion, std::move(replaced));
   HandleReply(response, message);

@@ -75,14 +75,35 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   // went) leaves the exchange running. While a reply is awaited nothing happens and the task
   // is empty. A handler owned by a shared_ptr stays alive until the exchange ends.
   engine::Task<GptResponse> Send(std::string message);
-  // Asks for a new reply in place of the newest one: the newest reply leaves the history and
-  // is remembered, and the request lists every reply replaced since the player last spoke
-  // ("replaced_replies"), so the new one differs from them. A failed or refused request puts
-  // the replaced reply back. An empty task (nothing happens) while a reply is awaited or when
-  // the newest entry is not a reply; otherwise as Send.
+  // Asks for a new version of the newest reply: the reply leaves the history while the
+  // request is on its way, and the request lists every version it has so far
+  // ("replaced_replies"), so the new one differs from all of them. The new reply keeps them:
+  // its Versions are the earlier ones followed by itself, and it is the one chosen. A failed
+  // or refused request puts the reply back as it was. An empty task (nothing happens) while a
+  // reply is awaited or when the newest entry is not a reply; otherwise as Send.
   engine::Task<GptResponse> Regenerate();
-  // The replies replaced since the player last spoke, oldest first.
-  std::vector<std::string> ReplacedReplies() const;
+  // Every version of the newest reply, oldest first (empty when the newest entry is no reply):
+  // what a regenerate lists as replaced.
+  std::vector<std::string> NewestReplyVersions() const;
+  // Shows version `index` (0-based) of the newest reply: it becomes the reply's Content, the
+  // one later requests send, and is saved at once; the message list's line follows and
+  // GPTMessageRefresh is sent. False (nothing changes) while a reply is awaited, when the
+  // newest reply has no such version, or when it is shown already.
+  bool ShowVersion(int index);
+  // The player's last message can be changed: the history ends with it and the reply to it,
+  // and no reply is awaited.
+  bool CanEditLastMessage() const;
+  // ... and taken back: as CanEditLastMessage, and an entry other than the prompt is left.
+  bool CanDeleteLastMessage() const;
+  // Replaces the player's last message by `message` and asks for a reply to it (a request
+  // like any other, charged as one): the old message and its reply (with its versions) leave
+  // the history and come back if the request fails or is refused. An empty task (nothing
+  // happens) unless CanEditLastMessage, or when `message` is empty or unchanged.
+  engine::Task<GptResponse> EditLastMessage(std::string message);
+  // Takes the player's last message and the reply to it out of the history and saves it; the
+  // reply before them is the newest again, with its versions. Nothing is asked or charged.
+  // False (nothing changes) unless CanDeleteLastMessage.
+  bool DeleteLastMessage();
   // One exchange; the task yields the response as handled: trims the history, appends the
   // player's message (a non-empty `message`), then the waiting entry after a pause of
   // 0.7–1.0 s, sends GPTMessageRefresh, requests a reply, handles it (HandleReply), then sends
@@ -146,8 +167,9 @@ class GPTMessageHandler : public std::enable_shared_from_this<GPTMessageHandler>
   };
   struct AwaitingFlag;
   std::shared_ptr<ExchangeState> _exchangeState = std::make_shared<ExchangeState>();
-  bool _regenerating = false;            // the exchange awaited replaces the newest reply
-  std::vector<GptMessage> _replaced;     // replies replaced since the player last spoke
+  bool _regenerating = false;                 // the exchange awaited asks for a new version of the newest reply
+  std::vector<std::string> _earlierVersions;  // ... whose versions the new one joins (and the request lists)
+  std::vector<GptMessage> _putBack;           // entries the exchange awaited took out; back if it brings no reply
   engine::TaskHandle _exchange;
   std::optional<std::string> _recoveryNotice;
   std::shared_ptr<bool> _limitFetched = std::make_shared<bool>(false);

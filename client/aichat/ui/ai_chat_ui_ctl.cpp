@@ -11,6 +11,7 @@
 #include "client/aichat/ui/ai_chat_role_message_ctrl.h"
 #include "client/aichat/ui/ai_chat_setting.h"
 #include "client/aichat/ui/ai_history_message_panel.h"
+#include "client/aichat/ui/ai_message_menu.h"
 #include "client/aichat/ui/ai_message_slot_view.h"
 #include "client/characters/role_manager.h"
 #include "client/core/debug_util.h"
@@ -110,6 +111,23 @@ void AIChatUiCtl::OnCreateWindow() {
   if (auto* v = Attach<AIModelSwitchView>(root, "LLMSetting")) v->Init();
   if (auto* v = Attach<AILimitContentView>(root, "LimitContentView")) v->Init();
   if (auto* v = Attach<AIConnectionView>(root, "ConnectionView")) v->Init();
+  auto self = HandleAs<AIChatUiCtl>();
+  if (auto* v = Attach<AIMessageMenuView>(root, "MessageMenu"))
+    v->Init(
+        [self] {
+          AIChatUiCtl* s = self.get();
+          if (!s || !s->_gptMessageHandler || !s->_gptMessageHandler->CanEditLastMessage()) return;
+          const auto& h = s->_gptMessageHandler->GptMessageHistory;
+          if (auto* editor = ComponentAt<AIEditMessageView>(s->node(), "EditMessageView"))
+            editor->Show(h[h.size() - 2].Content);
+        },
+        [self] {
+          if (AIChatUiCtl* s = self.get()) s->DeleteLastMessage();
+        });
+  if (auto* v = Attach<AIEditMessageView>(root, "EditMessageView"))
+    v->Init([self](const std::string& words) {
+      if (AIChatUiCtl* s = self.get()) s->EditLastMessage(words);
+    });
   if (auto* header = Attach<AIChatSetting>(root, "AIProgressAvatar")) {
     header->Init();
     header->AddSettingBtnsListen([this] { OnReplay(); }, [this](bool open) { OnHistory(open); }, [this] { OnSetting(); },
@@ -164,6 +182,9 @@ void AIChatUiCtl::OnOpenWindow(const UiArgs& objs) {
   if (auto* v = ComponentAt<AIResetView>(root, "ResetView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AILimitContentView>(root, "LimitContentView")) v->SetRoleName(name);
   if (auto* v = ComponentAt<AIConnectionView>(root, "ConnectionView")) v->SetRoleName(name);
+  // A message's menu and editor belong to the conversation shown when they opened.
+  if (auto* v = ComponentAt<AIMessageMenuView>(root, "MessageMenu"); v && v->Shown()) v->StartHidden();
+  if (auto* v = ComponentAt<AIEditMessageView>(root, "EditMessageView"); v && v->Shown()) v->StartHidden();
 
   // 5. The lists; the newest reply is the character's latest one in the message list.
   _gptMessageHandler->RecordLatestReply();
@@ -236,15 +257,16 @@ void AIChatUiCtl::ShowGemShortage() {
     _toShop = engine::SpawnBound(Lifetime(), GoToShopLater(), "AI chat to the shop");
 }
 
-engine::Task<void> AIChatUiCtl::ShowReply(engine::Task<GptResponse> reply, std::string content) {
+engine::Task<void> AIChatUiCtl::ShowReply(engine::Task<GptResponse> reply, std::string content,
+                                          std::function<void()> retry) {
   std::weak_ptr<GPTMessageHandler> conversation = _gptMessageHandler;
   GptResponse response = co_await reply;
   // The screen may have been closed, or opened for another character, meanwhile.
-  if (mIsOpen && conversation.lock() == _gptMessageHandler) OnReply(response, content);
+  if (mIsOpen && conversation.lock() == _gptMessageHandler) OnReply(response, content, retry);
 }
 
-void AIChatUiCtl::AwaitReply(engine::Task<GptResponse> reply, const std::string& content) {
-  engine::SpawnBound(Lifetime(), ShowReply(std::move(reply), content), "AI chat reply shown");
+void AIChatUiCtl::AwaitReply(engine::Task<GptResponse> reply, const std::string& content, std::function<void()> retry) {
+  engine::SpawnBound(Lifetime(), ShowReply(std::move(reply), content, std::move(retry)), "AI chat reply shown");
 }
 
 void AIChatUiCtl::RequestGptMessage(const std::string& content) {
@@ -281,7 +303,7 @@ engine::Task<void> AIChatUiCtl::GoToShopLater() {
   UiManager::Instance().SelectMainTab(kShopTab);
 }
 
-void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& content) {
+void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& content, const std::function<void()>& retry) {
   if (response.Success) return;
   if (response.HttpStatus == 402) {
     // The server found the balance short: the same path as a local balance of 0.
@@ -289,16 +311,21 @@ void AIChatUiCtl::OnReply(const GptResponse& response, const std::string& conten
     return;
   }
   if (response.TransportFailure) {
-    // The message goes back into the input line, so "Not now" loses nothing either.
-    if (!content.empty())
+    // A new message goes back into the input line, so "Not now" loses nothing either (an
+    // edited one is still in the history, unchanged).
+    if (!content.empty() && !retry)
       if (auto* input = ComponentAt<engine::InputField>(node(), "UserInputField"); input && input->text().empty())
         input->SetText(content);
     if (auto* dialog = ComponentAt<AIConnectionView>(node(), "ConnectionView")) {
       auto h = HandleAs<AIChatUiCtl>();
       dialog->SetRoleName(_roleName);
-      dialog->Show([h, content] {
-        if (AIChatUiCtl* self = h.get()) self->RequestGptMessage(content);
-      });
+      if (retry) {
+        dialog->Show(retry);
+      } else {
+        dialog->Show([h, content] {
+          if (AIChatUiCtl* self = h.get()) self->RequestGptMessage(content);
+        });
+      }
       return;
     }
   }
@@ -363,8 +390,20 @@ engine::Node* AIChatUiCtl::CreateItem(engine::ListView& listView, const std::str
     text = ComposeReplyText(reply);
     thought = reply.Thought;
   }
-  item->GetOrAddComponent<AIMessageSlotView>()->InitMessage(name, text, thought, gptMessage.isWaiting, indexInMessageHistory,
-                                                            historyCount, _roleModel ? _roleModel->Speaker : "");
+  auto* slot = item->GetOrAddComponent<AIMessageSlotView>();
+  slot->InitMessage(name, text, thought, gptMessage.isWaiting, indexInMessageHistory, historyCount,
+                    _roleModel ? _roleModel->Speaker : "");
+  const bool newest = indexInMessageHistory + 1 == historyCount;
+  if (newest && fromCharacter && !gptMessage.isWaiting) slot->SetVersion(gptMessage.Chosen, gptMessage.VersionCount());
+  const bool lastOfPlayer = !fromCharacter && indexInMessageHistory + 2 == historyCount;
+  slot->SetMenuButton(lastOfPlayer && _gptMessageHandler && _gptMessageHandler->CanEditLastMessage());
+  auto h = HandleAs<AIChatUiCtl>();
+  slot->SetActions({[h](int step) {
+                      if (AIChatUiCtl* self = h.get()) self->StepVersion(step);
+                    },
+                    [h, indexInMessageHistory] {
+                      if (AIChatUiCtl* self = h.get()) self->OpenMessageMenu(indexInMessageHistory);
+                    }});
   return item;
 }
 
@@ -375,7 +414,9 @@ engine::Node* AIChatUiCtl::ProvideNewest(engine::ListView& list, int index) {
   const int entry = count - 1 - index;
   const GptMessage& m = shown[static_cast<size_t>(entry)];
   engine::Node* item = CreateItem(list, FromCharacter(m) ? "MessageSlotL" : "MessageSlotR", m, entry, count);
-  if (item && index == 0) AnimateNewest(*item, std::to_string(count) + "|" + m.UniqueID() + (m.isWaiting ? "|w" : ""));
+  // Another version of the same reply is no new entry: the list does not push.
+  const std::string identity = m.Versions.empty() ? m.UniqueID() : "versions|" + m.Versions.front();
+  if (item && index == 0) AnimateNewest(*item, std::to_string(count) + "|" + identity + (m.isWaiting ? "|w" : ""));
   return item;
 }
 
@@ -414,9 +455,49 @@ void AIChatUiCtl::ReGenerateAIMessageResponse(const MsgParams&) {
     ShowGemShortage();
     return;
   }
-  // The request names the replaced reply (and any replaced before it) so the new one differs.
-  if (engine::Task<GptResponse> reply = _gptMessageHandler->Regenerate()) AwaitReply(std::move(reply), "");
+  // The request names every version so far, so the new one differs from them all.
+  auto h = HandleAs<AIChatUiCtl>();
+  if (engine::Task<GptResponse> reply = _gptMessageHandler->Regenerate())
+    AwaitReply(std::move(reply), "", [h] {
+      if (AIChatUiCtl* self = h.get()) self->ReGenerateAIMessageResponse({});
+    });
   SyncSendControls();
+}
+
+void AIChatUiCtl::StepVersion(int step) {
+  if (!_gptMessageHandler || _gptMessageHandler->AwaitingReply()) return;
+  const auto& history = _gptMessageHandler->GptMessageHistory;
+  if (history.empty()) return;
+  _gptMessageHandler->ShowVersion(history.back().Chosen + step);
+}
+
+void AIChatUiCtl::OpenMessageMenu(int index) {
+  if (!_gptMessageHandler) return;
+  const int count = static_cast<int>(Shown().size());
+  // Edit and delete apply to the player's last message, the one before the newest reply.
+  const bool lastOfPlayer = index + 2 == count && _gptMessageHandler->CanEditLastMessage();
+  AIMessageMenuView::Rows rows;
+  rows.edit = lastOfPlayer;
+  rows.remove = lastOfPlayer && _gptMessageHandler->CanDeleteLastMessage();
+  if (auto* menu = ComponentAt<AIMessageMenuView>(node(), "MessageMenu")) menu->Show(rows);
+}
+
+void AIChatUiCtl::EditLastMessage(const std::string& message) {
+  if (!_gptMessageHandler || _gptMessageHandler->AwaitingReply()) return;
+  if (UserInfoManager::Instance().Gem() <= 0) {
+    ShowGemShortage();
+    return;
+  }
+  auto h = HandleAs<AIChatUiCtl>();
+  if (engine::Task<GptResponse> reply = _gptMessageHandler->EditLastMessage(message))
+    AwaitReply(std::move(reply), message, [h, message] {
+      if (AIChatUiCtl* self = h.get()) self->EditLastMessage(message);
+    });
+  SyncSendControls();
+}
+
+void AIChatUiCtl::DeleteLastMessage() {
+  if (_gptMessageHandler) _gptMessageHandler->DeleteLastMessage();
 }
 
 void AIChatUiCtl::ResetAIResponse(const MsgParams&) {

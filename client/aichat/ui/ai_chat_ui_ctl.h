@@ -21,12 +21,20 @@
 // message), "UserInputField" with "SendButton", "Bottom" (suggested answers), "Top",
 // "BackBtn", "ResetBtn", "SettingBtn", the settings header "AIProgressAvatar", the dialogs
 // "ResetView", "LLMSetting", "LimitContentView", "ConnectionView", the profile card
-// "RoleMessage", the history panel "HistoryMessagePanel".
+// "RoleMessage", the history panel "HistoryMessagePanel", the message menu "MessageMenu" and
+// the editor of the player's last message "EditMessageView".
+//
+// Versions: the newest reply shows its version bar when it has several; its arrows and a
+// swipe on its bubble move between them (GPTMessageHandler::ShowVersion), while no reply is
+// awaited. The player's last message offers its menu (its button, or a long press): Edit
+// opens the editor, whose Send asks for a new reply to the changed words (with gems, as any
+// request); Delete takes the message and its reply out.
 //
 // The background and the standing-picture browser are the window's AIChatPictureBrowser
 // (ai_chat_picture_browser.h): the screen shows the character through it on opening, turns
 // browsing on and off with the settings header (hiding its own controls meanwhile) and hands
 // it the level-up and the level-up window's apply.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +99,14 @@ class AIChatUiCtl : public UiController {
   void ApplyCurrentLevelVerticalDrawing(const MsgParams& param);
   void RoleIntimacyLevelUp(const MsgParams& param);
 
+  // Moves the newest reply's shown version by `step` (-1, +1).
+  void StepVersion(int step);
+  // The menu of displayed entry `index` (its rows: what applies to it; nothing applies: no menu).
+  void OpenMessageMenu(int index);
+  // Asks for a reply to the player's last message changed to `message`.
+  void EditLastMessage(const std::string& message);
+  void DeleteLastMessage();
+
   // The settings header's actions (bound to its buttons).
   void OnReplay();
   void OnHistory(bool open);
@@ -120,11 +136,13 @@ class AIChatUiCtl : public UiController {
   // A failed or refused reply to `content`: the shortage path on the server's 402, the
   // connection dialog (with a retry) when the service could not be reached, the notice for a
   // refused reply, otherwise the error as a hint.
-  void OnReply(const GptResponse& response, const std::string& content);
+  void OnReply(const GptResponse& response, const std::string& content) { OnReply(response, content, {}); }
   // Shows the outcome of the exchange `reply` (started for `content`) when it is over, if
   // this screen still shows that conversation; the exchange itself does not depend on it.
-  void AwaitReply(engine::Task<GptResponse> reply, const std::string& content);
-  engine::Task<void> ShowReply(engine::Task<GptResponse> reply, std::string content);
+  // `retry` is what the connection dialog's retry does (default: send `content` again).
+  void AwaitReply(engine::Task<GptResponse> reply, const std::string& content, std::function<void()> retry = {});
+  engine::Task<void> ShowReply(engine::Task<GptResponse> reply, std::string content, std::function<void()> retry);
+  void OnReply(const GptResponse& response, const std::string& content, const std::function<void()>& retry);
   void ShowGemShortage();
   void SyncSendControls();
   engine::Node* ProvideNewest(engine::ListView& list, int index);

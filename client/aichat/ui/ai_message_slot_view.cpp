@@ -1,6 +1,7 @@
 #include "client/aichat/ui/ai_message_slot_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/aichat/ai_message_format.h"
 #include "client/aichat/audio_manager.h"
@@ -57,6 +58,15 @@ void AIMessageSlotView::Awake() {
   // click on it offers Copy.
   if (engine::Node* bubble = Child("BubbleBg"))
     if (auto* img = bubble->GetComponent<engine::Image>()) img->raycastTarget = true;
+  UiUtil::AddButtonListener(&node(), "VersionBar/PrevVersion", [h] {
+    if (auto* s = h.get(); s && s->_actions.stepVersion) s->_actions.stepVersion(-1);
+  });
+  UiUtil::AddButtonListener(&node(), "VersionBar/NextVersion", [h] {
+    if (auto* s = h.get(); s && s->_actions.stepVersion) s->_actions.stepVersion(1);
+  });
+  UiUtil::AddButtonListener(&node(), "MenuButton", [h] {
+    if (auto* s = h.get(); s && s->_actions.openMenu) s->_actions.openMenu();
+  });
   if (engine::Node* play = Child("SoundBG/PlayButton")) {
     play->GetOrAddComponent<PlayPauseBtn>();
     UiUtil::AddButtonListener(play, "", [h] {
@@ -108,8 +118,11 @@ void AIMessageSlotView::InitMessage(const std::string& roleName, const std::stri
     if (thoughtText) thoughtText->SetText(thoughts);
     if (showThought && thoughtText) thoughtBg->SetSize({thoughtBg->Size().x, thoughtText->PreferredHeight() + 200});
   }
-  // 8. Regenerate.
+  // 8. Regenerate; the version bar and the menu button wait for the screen.
   UiUtil::SetActive(&node(), "Regenerate", newest && !isWaiting);
+  SetVersion(0, 1);
+  SetMenuButton(false);
+  _pressed = false;
   // 9. Opacity by age.
   engine::CanvasGroup* group = GroupOf(&node());
   engine::KillTweens(&node());
@@ -147,6 +160,75 @@ void AIMessageSlotView::InitMessage(const std::string& roleName, const std::stri
   _delayed = engine::SpawnBound(Lifetime(), AfterDelay(kHideVoiceAfter, later), "message slot");
 }
 
+void AIMessageSlotView::SetVersion(int chosen, int count) {
+  _versionCount = std::max(count, 1);
+  engine::Node* bar = Child("VersionBar");
+  if (!bar) return;
+  bar->SetActive(count > 1);
+  if (count < 2) return;
+  UiUtil::SetText(bar, "VersionText", std::to_string(chosen + 1) + "/" + std::to_string(count));
+  auto setButton = [bar](const char* path, bool on) {
+    engine::Node* n = bar->Find(path);
+    if (auto* b = n ? n->GetComponent<engine::Button>() : nullptr) b->SetInteractable(on);
+    if (engine::Node* icon = n ? n->Find("Icon") : nullptr)
+      if (auto* g = icon->GetOrAddComponent<engine::CanvasGroup>()) g->alpha = on ? 1.0f : 0.3f;
+  };
+  setButton("PrevVersion", chosen > 0);
+  setButton("NextVersion", chosen + 1 < count);
+}
+
+void AIMessageSlotView::SetMenuButton(bool shown) { UiUtil::SetActive(&node(), "MenuButton", shown); }
+
+int AIMessageSlotView::SwipeStep(float dx) const {
+  if (_versionCount < 2 || std::abs(dx) < kSwipeDistance) return 0;
+  return dx < 0 ? 1 : -1;
+}
+
+engine::IDragHandler* AIMessageSlotView::OuterDrag() const {
+  for (engine::Node* n = node().parent(); n; n = n->parent())
+    for (auto& c : n->components())
+      if (c->IsActiveAndEnabled())
+        if (auto* d = dynamic_cast<engine::IDragHandler*>(c.get())) return d;
+  return nullptr;
+}
+
+void AIMessageSlotView::OnPointerDown(engine::PointerEvent&) {
+  _pressed = true;
+  _pressClock = 0;
+}
+
+void AIMessageSlotView::OnPointerUp(engine::PointerEvent&) { _pressed = false; }
+
+void AIMessageSlotView::OnInitializeDrag(engine::PointerEvent& e) {
+  if (engine::IDragHandler* outer = OuterDrag()) outer->OnInitializeDrag(e);
+}
+
+void AIMessageSlotView::OnBeginDrag(engine::PointerEvent& e) {
+  _pressed = false;
+  const engine::Vec2 moved = e.position - e.pressPosition;
+  _swiping = _versionCount > 1 && std::abs(moved.x) > std::abs(moved.y);
+  _swipeX = 0;
+  if (_swiping) return;
+  if (engine::IDragHandler* outer = OuterDrag()) outer->OnBeginDrag(e);
+}
+
+void AIMessageSlotView::OnDrag(engine::PointerEvent& e) {
+  if (_swiping) {
+    _swipeX += e.canvasDelta.x;
+    return;
+  }
+  if (engine::IDragHandler* outer = OuterDrag()) outer->OnDrag(e);
+}
+
+void AIMessageSlotView::OnEndDrag(engine::PointerEvent& e) {
+  if (!_swiping) {
+    if (engine::IDragHandler* outer = OuterDrag()) outer->OnEndDrag(e);
+    return;
+  }
+  _swiping = false;
+  if (const int step = SwipeStep(_swipeX); step != 0 && _actions.stepVersion) _actions.stepVersion(step);
+}
+
 void AIMessageSlotView::SetVoiceVisible(bool visible) {
   engine::Node* sound = Child("SoundBG");
   if (!sound) return;
@@ -174,10 +256,19 @@ void AIMessageSlotView::updatePlayBtn(int state) {
 
 void AIMessageSlotView::OnDisable() {
   _delayed.Stop();
+  _pressed = false;  // a recycled slot does not finish a long press begun on its last message
+  _swiping = false;
   if (AudioManager::isReady()) AudioManager::stopPlay();
 }
 
 void AIMessageSlotView::Update() {
+  if (_pressed) {
+    _pressClock += static_cast<float>(engine::Time().deltaTime);
+    if (_pressClock >= kLongPressSeconds) {
+      _pressed = false;
+      if (_actions.openMenu) _actions.openMenu();
+    }
+  }
   engine::Node* typing = Child("TypingAnimate");
   if (!typing || !typing->activeSelf()) return;
   _typingClock += static_cast<float>(engine::Time().deltaTime);

@@ -330,11 +330,161 @@ TEST_F(Conversation, ARegenerateListsEveryReplyItReplacedAndAFailureKeepsTheRepl
   nextReply = Json(R"({"code":500,"message":"down"})", 500, "Internal Server Error");
   EXPECT_EQ(regenerate()["replaced_replies"], nlohmann::json::array({"one", "two", "three"}));
   EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("three")) << "a failed regenerate keeps the reply";
-  EXPECT_EQ(h->ReplacedReplies(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(h->NewestReplyVersions(), (std::vector<std::string>{"one", "two", "three"})) << "with its versions";
   nextReply = Json(ChatBody("four"));
   Send(*h, "new topic");
   EXPECT_FALSE(bodyOf(server.Seen().size() - 1).contains("replaced_replies")) << "the player spoke: a new turn";
-  EXPECT_TRUE(h->ReplacedReplies().empty());
+  EXPECT_EQ(h->NewestReplyVersions(), (std::vector<std::string>{"four"}));
+}
+
+TEST_F(Conversation, ARegeneratedReplyKeepsItsVersionsAndTheChosenOneIsSentAndStored) {
+  auto h = Open();
+  nextReply = Json(ChatBody("v1"));
+  Send(*h, "");
+  auto lastBody = [&] { return nlohmann::json::parse(server.Seen().back().body); };
+  auto awaitTask = [&](engine::Task<GptResponse> reply) {
+    std::vector<GptResponse> got;
+    EXPECT_TRUE(reply);
+    engine::Spawn(Collect(std::move(reply), &got));
+    EXPECT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
+  };
+  // One step of the player and what the newest reply and the request look like after it.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> versions;  // of the newest reply
+    int chosen;                         // its Chosen
+    std::string shown;                  // its Content
+  };
+  auto regenerate = [&](const char* text) {
+    return [&, text] {
+      nextReply = Json(ChatBody(text));
+      awaitTask(h->Regenerate());
+    };
+  };
+  const size_t requestsBefore = server.Seen().size();
+  for (const Step& step : std::vector<Step>{
+           {"regenerate once", regenerate("v2"), {"v1", "v2"}, 1, "v2"},
+           {"regenerate twice", regenerate("v3"), {"v1", "v2", "v3"}, 2, "v3"},
+           {"back to the first", [&] { EXPECT_TRUE(h->ShowVersion(0)); }, {"v1", "v2", "v3"}, 0, "v1"},
+           {"to the second", [&] { EXPECT_TRUE(h->ShowVersion(1)); }, {"v1", "v2", "v3"}, 1, "v2"},
+           {"no fourth version", [&] { EXPECT_FALSE(h->ShowVersion(3)); }, {"v1", "v2", "v3"}, 1, "v2"},
+           {"no version before the first", [&] { EXPECT_FALSE(h->ShowVersion(-1)); }, {"v1", "v2", "v3"}, 1, "v2"},
+           {"the first again", [&] { EXPECT_TRUE(h->ShowVersion(0)); }, {"v1", "v2", "v3"}, 0, "v1"},
+       }) {
+    step.act();
+    EXPECT_EQ(h->GptMessageHistory.back().Versions, step.versions) << step.what;
+    EXPECT_EQ(h->GptMessageHistory.back().Chosen, step.chosen) << step.what;
+    EXPECT_EQ(h->GptMessageHistory.back().Content, step.shown) << step.what;
+    auto stored = GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", ""));
+    ASSERT_TRUE(stored.has_value()) << step.what;
+    EXPECT_EQ(*stored, h->GptMessageHistory) << step.what << ": saved at once";
+  }
+  EXPECT_EQ(server.Seen().size(), requestsBefore + 2) << "moving between versions asks nothing";
+  // Every version so far is listed as replaced, whichever is shown.
+  nextReply = Json(ChatBody("v4"));
+  awaitTask(h->Regenerate());
+  EXPECT_EQ(lastBody()["replaced_replies"], nlohmann::json::array({"v1", "v2", "v3"}));
+  EXPECT_TRUE(h->ShowVersion(0));
+  // The version chosen is the one the conversation goes on from.
+  nextReply = Json(ChatBody("next"));
+  Send(*h, "and then?");
+  nlohmann::json body = lastBody();
+  ASSERT_GE(body["messages"].size(), 3u);
+  EXPECT_EQ(body["messages"][1], (nlohmann::json{{"role", "assistant"}, {"content", "v1"}}));
+  EXPECT_FALSE(body.contains("replaced_replies"));
+  // A new handler (the app started again) reads the versions and the choice.
+  auto again = std::make_unique<GPTMessageHandler>(kPrompt, "", "Aiko", false);
+  EXPECT_EQ(again->GptMessageHistory, h->GptMessageHistory);
+  EXPECT_EQ(again->GptMessageHistory[1].Versions, (std::vector<std::string>{"v1", "v2", "v3", "v4"}));
+  EXPECT_EQ(again->GptMessageHistory[1].Content, "v1");
+  EXPECT_FALSE(again->ShowVersion(2)) << "only the newest reply changes version";
+}
+
+TEST_F(Conversation, AReopenedConversationRegeneratesWithEveryStoredVersion) {
+  Prefs().SetString("AIChatHistoryKey_Aiko", R"([{"Role":0,"Content":"p"},{"Role":1,"Content":"hi"},)"
+                                             R"({"Role":2,"Content":"b","Versions":["a","b"],"Chosen":1}])");
+  auto h = Open();
+  nextReply = Json(ChatBody("c"));
+  std::vector<GptResponse> got;
+  engine::Spawn(Collect(h->Regenerate(), &got));
+  ASSERT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
+  EXPECT_EQ(nlohmann::json::parse(server.Seen().back().body)["replaced_replies"], nlohmann::json::array({"a", "b"}));
+  EXPECT_EQ(h->GptMessageHistory.back().Versions, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(Conversation, ThePlayersLastMessageCanBeEditedOrDeleted) {
+  auto h = Open();
+  nextReply = Json(ChatBody("greeting"));
+  Send(*h, "");
+  nextReply = Json(ChatBody("r1"));
+  Send(*h, "I like tea");
+  auto awaitTask = [&](engine::Task<GptResponse> reply) {
+    std::vector<GptResponse> got;
+    if (!reply) return got;
+    engine::Spawn(Collect(std::move(reply), &got));
+    EXPECT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
+    return got;
+  };
+  nextReply = Json(ChatBody("r2"));
+  awaitTask(h->Regenerate());
+  const auto before = h->GptMessageHistory;
+  EXPECT_TRUE(h->CanEditLastMessage());
+  EXPECT_FALSE(awaitTask(h->EditLastMessage("I like tea")).size()) << "an unchanged message asks nothing";
+  EXPECT_FALSE(awaitTask(h->EditLastMessage("")).size());
+
+  // A failed edit puts the message and its reply back, versions and all.
+  const size_t requests = server.Seen().size();
+  nextReply = Json(R"({"code":500,"message":"down"})", 500, "Internal Server Error");
+  auto failed = awaitTask(h->EditLastMessage("I like coffee"));
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_FALSE(failed[0].Success);
+  EXPECT_EQ(h->GptMessageHistory, before);
+  EXPECT_EQ(server.Seen().size(), requests + 1);
+
+  // An edit asks for a reply to the new words; the old reply and its versions go.
+  nextReply = Json(ChatBody("r3", 17));
+  auto edited = awaitTask(h->EditLastMessage("I like coffee"));
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_TRUE(edited[0].Success);
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("greeting", "I like coffee", "r3"));
+  EXPECT_TRUE(h->GptMessageHistory.back().Versions.empty());
+  auto body = nlohmann::json::parse(server.Seen().back().body);
+  EXPECT_EQ(body["messages"].back()["content"], "{\"Mika\": \"Human: I like coffee\"}");
+  EXPECT_EQ(body["messages"].size(), 3u) << "the old message is not sent";
+  EXPECT_FALSE(body.contains("replaced_replies"));
+  EXPECT_EQ(UserInfoManager::Instance().Gem(), 17) << "charged as any reply";
+  EXPECT_EQ(*GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", "")), h->GptMessageHistory);
+
+  // Deleting takes the message and its reply back; the greeting is the newest again.
+  EXPECT_TRUE(h->CanDeleteLastMessage());
+  EXPECT_TRUE(h->DeleteLastMessage());
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("greeting"));
+  EXPECT_EQ(*GptHistoryFromJson(Prefs().GetString("AIChatHistoryKey_Aiko", "")), h->GptMessageHistory);
+  EXPECT_FALSE(h->CanEditLastMessage()) << "the newest entry is no longer the player's";
+  EXPECT_FALSE(h->DeleteLastMessage());
+  EXPECT_FALSE(h->EditLastMessage("again"));
+  EXPECT_EQ(AIRecentChatManager::Instance().GetLastChat("2001"), "") << "no catalogue: no line";
+}
+
+TEST_F(Conversation, AnEditOrDeleteWaitsForTheReplyOnItsWay) {
+  auto h = Open();
+  nextReply = Json(ChatBody("greeting"));
+  Send(*h, "");
+  nextReply = Json(ChatBody("r1"));
+  Send(*h, "hello");
+  Reply slow = Json(ChatBody("r2"));
+  slow.delaySeconds = 0.5;
+  nextReply = slow;
+  std::vector<GptResponse> got;
+  engine::Spawn(Collect(h->Regenerate(), &got));
+  ASSERT_TRUE(h->AwaitingReply());
+  EXPECT_FALSE(h->CanEditLastMessage());
+  EXPECT_FALSE(h->EditLastMessage("changed"));
+  EXPECT_FALSE(h->DeleteLastMessage());
+  EXPECT_FALSE(h->ShowVersion(0));
+  ASSERT_TRUE(Pump([&] { return !got.empty() && !h->AwaitingReply(); }, 15));
+  EXPECT_THAT(Contents(h->ShowedMessageHistory()), ElementsAre("greeting", "hello", "r2"));
 }
 
 TEST_F(Conversation, AFailedListFetchKeepsTheStoredList) {
@@ -416,7 +566,32 @@ TEST(StoredHistory, RoundTripAndRefusals) {
   EXPECT_EQ(GptHistoryFromJson(text), std::optional(h));
   EXPECT_EQ(GptHistoryFromJson(R"([{"Content":"only"}])").value().at(0), GptMessage(GptRole::System, "only"))
       << "missing members keep their defaults";
-  for (const char* bad : {"nope", "{}", "[1]", R"([{"Role":"User"}])", R"([{"Role":3}])", R"([{"isWaiting":"yes"}])"}) {
+  // A reply with versions: written with two more keys, read back whole; "Content" stays the
+  // version chosen, so a reader that does not know the keys sees the conversation as shown.
+  GptMessage versioned(GptRole::Assistant, "second");
+  versioned.Versions = {"first", "second", "third"};
+  versioned.Chosen = 1;
+  std::string withVersions = GptHistoryToJson({GptMessage(GptRole::System, "p"), versioned});
+  EXPECT_EQ(GptHistoryFromJson(withVersions),
+            std::optional(std::vector<GptMessage>{GptMessage(GptRole::System, "p"), versioned}));
+  auto plain = nlohmann::json::parse(withVersions);
+  EXPECT_EQ(plain[1]["Content"], "second");
+  EXPECT_EQ(plain[1]["Versions"], nlohmann::json::array({"first", "second", "third"}));
+  EXPECT_FALSE(plain[0].contains("Versions")) << "a single version adds nothing";
+  // A history stored before replies had versions opens as it was.
+  const char* old = R"([{"Role":0,"Content":"p","isWaiting":false,"isQue":false,"UniqueID":"Systemp"},)"
+                    R"({"Role":2,"Content":"hi","isWaiting":false,"isQue":false,"UniqueID":"Assistanthi"}])";
+  auto opened = GptHistoryFromJson(old);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(*opened, (std::vector<GptMessage>{GptMessage(GptRole::System, "p"), GptMessage(GptRole::Assistant, "hi")}));
+  EXPECT_EQ(opened->at(1).VersionCount(), 1);
+  EXPECT_EQ(GptHistoryToJson(*opened), old) << "and is written back exactly as before";
+  for (const char* bad : {"nope", "{}", "[1]", R"([{"Role":"User"}])", R"([{"Role":3}])", R"([{"isWaiting":"yes"}])",
+                          R"([{"Role":2,"Content":"a","Versions":"a","Chosen":0}])",
+                          R"([{"Role":2,"Content":"a","Versions":["a",1],"Chosen":0}])",
+                          R"([{"Role":2,"Content":"a","Versions":["a","b"]}])",
+                          R"([{"Role":2,"Content":"a","Versions":["a","b"],"Chosen":2}])",
+                          R"([{"Role":2,"Content":"a","Versions":["a","b"],"Chosen":1}])"}) {
     std::string error;
     EXPECT_FALSE(GptHistoryFromJson(bad, &error).has_value()) << bad;
     EXPECT_FALSE(error.empty());
