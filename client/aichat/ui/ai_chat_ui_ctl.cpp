@@ -23,6 +23,7 @@
 #include "client/ui/hint_ui_ctl.h"
 #include "client/ui/ui_manager.h"
 #include "engine/core/input.h"
+#include "engine/render/text.h"
 #include "engine/tween/node_tweens.h"
 #include "engine/tween/ui_tweens.h"
 #include "engine/ui/button.h"
@@ -479,7 +480,10 @@ void AIChatUiCtl::OpenMessageMenu(int index) {
   AIMessageMenuView::Rows rows;
   rows.edit = lastOfPlayer;
   rows.remove = lastOfPlayer && _gptMessageHandler->CanDeleteLastMessage();
-  if (auto* menu = ComponentAt<AIMessageMenuView>(node(), "MessageMenu")) menu->Show(rows);
+  // Copy joins the card that opens anyway; other messages copy through their own menu.
+  rows.copy = rows.edit || rows.remove;
+  std::string text = index >= 0 && index < count ? engine::StripRichText(Shown()[index].Content) : std::string();
+  if (auto* menu = ComponentAt<AIMessageMenuView>(node(), "MessageMenu")) menu->Show(rows, std::move(text));
 }
 
 void AIChatUiCtl::EditLastMessage(const std::string& message) {

@@ -5,6 +5,7 @@
 #include "client/core/ui_util.h"
 #include "engine/scene/node.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/ui_clipboard.h"
 #include "engine/ui/text.h"
 
 namespace solvane {
@@ -24,6 +25,12 @@ void AIMessageMenuView::Init(std::function<void()> onEdit, std::function<void()>
       if (auto run = v->*action) run();
     };
   };
+  UiUtil::AddButtonListener(&node(), "CopyButton", [h] {
+    AIMessageMenuView* v = h.get();
+    if (!v) return;
+    v->Hide();
+    engine::UiClipboard::SetText(v->_copyText);
+  });
   UiUtil::AddButtonListener(&node(), "EditButton", row(&AIMessageMenuView::_onEdit));
   if (engine::Node* label = node().Find("DeleteButton/Label"))
     if (auto* text = label->GetComponent<engine::Text>()) _deleteLabel = text->GetText();
@@ -45,15 +52,17 @@ void AIMessageMenuView::OnDeleteRow() {
   if (auto run = _onDelete) run();
 }
 
-bool AIMessageMenuView::Show(const Rows& rows) {
+bool AIMessageMenuView::Show(const Rows& rows, std::string text) {
   if (!rows.any()) return false;
+  _copyText = std::move(text);
   _confirming = false;
   UiUtil::SetText(&node(), "DeleteButton/Label", _deleteLabel);
   engine::Node* card = node().Find("Card");
   if (!card) return false;
   float top = -kPadding;
   for (auto [name, shown] :
-       {std::pair{"EditButton", rows.edit}, std::pair{"DeleteButton", rows.remove}, std::pair{"CancelButton", true}}) {
+       {std::pair{"CopyButton", rows.copy}, std::pair{"EditButton", rows.edit}, std::pair{"DeleteButton", rows.remove},
+        std::pair{"CancelButton", true}}) {
     engine::Node* button = card->Find(name);
     if (!button) continue;
     button->SetActive(shown);

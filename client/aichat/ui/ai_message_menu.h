@@ -8,8 +8,10 @@
 //     reply is awaited); "CancelButton" closes. A row runs its action after hiding the menu;
 //     Delete asks first: its first tap turns its label into kConfirmDelete, the second one
 //     deletes.
-//     Further actions on any message (copying its text) join as rows of the same card:
-//     a button in the layout, a flag in Rows, a callback in Init.
+//     "CopyButton" puts the message's text on the clipboard; it is offered here with Edit and
+//     Delete (a message without them offers Copy through its own small menu,
+//     client/ui/message_copy_menu.h, so a long press never opens two menus).
+//     Further actions join as rows of the same card: a button in the layout, a flag in Rows.
 //   AIEditMessageView ("EditMessageView"): "EditInput" holds the message, "SendButton" hides
 //     the editor and hands on the words when they are not empty and differ from the
 //     message, "CancelButton" hides it.
@@ -28,14 +30,16 @@ class AIMessageMenuView : public engine::Clonable<AIMessageMenuView, AIDialogBas
 
   // The rows that apply to one message.
   struct Rows {
+    bool copy = false;
     bool edit = false;
     bool remove = false;
-    bool any() const { return edit || remove; }
+    bool any() const { return copy || edit || remove; }
   };
   std::string TypeName() const override { return "AIMessageMenuView"; }
   void Init(std::function<void()> onEdit, std::function<void()> onDelete);
   // Shows the rows that apply (Cancel always); false, and nothing shows, when none does.
-  bool Show(const Rows& rows);
+  // `text` is what the Copy row copies.
+  bool Show(const Rows& rows, std::string text = {});
   void Hide() { DoAnimation(false); }
 
  private:
@@ -43,6 +47,7 @@ class AIMessageMenuView : public engine::Clonable<AIMessageMenuView, AIDialogBas
   void OnDeleteRow();
 
   std::function<void()> _onEdit, _onDelete;
+  std::string _copyText;     // the message's text, for the Copy row
   std::string _deleteLabel;  // the delete row's own label
   bool _confirming = false;  // the delete row asks for the second tap
 };

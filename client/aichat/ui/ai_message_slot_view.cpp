@@ -177,7 +177,11 @@ void AIMessageSlotView::SetVersion(int chosen, int count) {
   setButton("NextVersion", chosen + 1 < count);
 }
 
-void AIMessageSlotView::SetMenuButton(bool shown) { UiUtil::SetActive(&node(), "MenuButton", shown); }
+void AIMessageSlotView::SetMenuButton(bool shown) {
+  UiUtil::SetActive(&node(), "MenuButton", shown);
+  // The message's own card offers Copy then: its small Copy menu would open beside it.
+  if (shown) node().GetOrAddComponent<MessageCopyMenu>()->SetText("");
+}
 
 int AIMessageSlotView::SwipeStep(float dx) const {
   if (_versionCount < 2 || std::abs(dx) < kSwipeDistance) return 0;

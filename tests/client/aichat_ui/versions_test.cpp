@@ -7,8 +7,10 @@
 #include "client/aichat/ui/ai_chat_bottom_view.h"
 #include "client/aichat/ui/ai_message_menu.h"
 #include "client/aichat/ui/ai_message_slot_view.h"
+#include "client/ui/message_copy_menu.h"
 #include "engine/core/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/ui_clipboard.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/ui_system.h"
 
@@ -149,7 +151,16 @@ TEST_F(ChatVersions, ThePlayersLastMessageIsEditedOrDeletedFromItsMenu) {
             "{\"Mika\": \"Human: I like coffee\"}");
   EXPECT_EQ(Gems(), 17) << "charged as any reply";
 
-  // A long press on the message opens the menu too; Delete takes it and its reply out.
+  // A long press on the message opens the menu too, and only it: its card offers Copy.
+  Gesture(1, 0, 0, AIMessageSlotView::kLongPressSeconds + 0.1);
+  ASSERT_TRUE(menu->Shown());
+  EXPECT_FALSE(MessageCopyMenu::IsOpen()) << "a second menu opened beside the card";
+  ASSERT_TRUE(Active("MessageMenu/CopyButton"));
+  Click("MessageMenu/CopyButton");
+  EXPECT_EQ(engine::UiClipboard::Text(), "I like coffee");
+  EXPECT_FALSE(menu->Shown());
+  // Delete takes the message and its reply out.
+  Seconds(0.3);
   Gesture(1, 0, 0, AIMessageSlotView::kLongPressSeconds + 0.1);
   ASSERT_TRUE(menu->Shown());
   Click("MessageMenu/DeleteButton");
