@@ -17,10 +17,12 @@
 #include "client/core/app_hooks.h"
 #include "client/data/chatting_record_system.h"
 #include "client/data/user_data_manager.h"
+#include "client/startup/preview_reload.h"
 #include "client/story/story_start.h"
 #include "client/story/ui/date_ui_ctl.h"
 #include "client/widgets/window_openers.h"
 #include "engine/app/process_relaunch.h"
+#include "engine/automation/file_edits.h"
 #include "engine/assets/package_scan.h"
 #include "engine/platform/data_folder.h"
 
@@ -232,6 +234,8 @@ void InstallPreviewSteps() {
   Hooks().OpenFirstScreen = [] {
     IntimacyManager::Instance().Init();
     const PreviewSession& session = *ActivePreview();
+    StartPreviewReload(session.sourceDir);
+    engine::automation::SetEditableFolder(session.sourceDir);
     if (session.isDate) DateUiCtl::Open(session.roleName);
     else OpenRoleChat(session.roleName);
   };
