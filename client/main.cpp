@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       engine::Log::Warning("the data folder cannot be locked ({}); going on without the lock", error);
       break;
   }
-  if (options.open && !solvane::EmptyPreviewFolder(folder, previewFolderGiven, error)) {
+  if (options.open && options.scriptFrom == 0 && !solvane::EmptyPreviewFolder(folder, previewFolderGiven, error)) {
     std::fprintf(stderr, "solvane: --open: %s\n", error.c_str());
     return 2;
   }

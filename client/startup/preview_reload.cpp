@@ -105,7 +105,8 @@ void ReloadChapter(Watch& watch, const engine::ScannedAsset& asset, const std::s
   watch.goodTexts[asset.address] = text;
   MessageManager::Instance().ReplaceChapter(asset.address, model);
   const std::string owner = ChapterOwner(asset.address);
-  std::shared_ptr<MessageHandler> runner = owner.empty() ? nullptr : MessageHandlerManager::Instance().FindMessageHandler(owner);
+  std::shared_ptr<MessageHandler> runner =
+      owner.empty() ? nullptr : MessageHandlerManager::Instance().FindMessageHandler(owner);
   if (runner) {
     const bool atIt = runner->GetCurrentChapterName() == asset.address;
     runner->ReloadChapter(asset.address, atIt && EntryChanged(before, text, runner->CurrentEntryIndex()));
@@ -160,10 +161,8 @@ void Take(Watch& watch, const engine::ScannedAsset& asset) {
   if (!asset.path.ends_with(".json")) return;  // pictures are read where they are shown next
   std::optional<std::string> text = ReadText(fs::path(watch.watcher.Folder()) / asset.path);
   if (!text) return;  // being replaced: the next look takes it
-  if (asset.path.starts_with("chapters/") || !ChapterOwner(asset.address).empty())
-    ReloadChapter(watch, asset, *text);
-  else if (asset.path.starts_with("config/"))
-    ReloadConfiguration(watch, asset, *text);
+  if (asset.path.starts_with("chapters/") || !ChapterOwner(asset.address).empty()) ReloadChapter(watch, asset, *text);
+  else if (asset.path.starts_with("config/")) ReloadConfiguration(watch, asset, *text);
 }
 
 engine::Task<void> Poll(std::weak_ptr<Watch> weak) {

@@ -22,8 +22,8 @@
 #include "client/story/ui/date_ui_ctl.h"
 #include "client/widgets/window_openers.h"
 #include "engine/app/process_relaunch.h"
-#include "engine/automation/file_edits.h"
 #include "engine/assets/package_scan.h"
+#include "engine/automation/file_edits.h"
 #include "engine/platform/data_folder.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +33,7 @@ namespace solvane {
 namespace {
 
 constexpr const char* kMarker = ".solvane-preview";
+constexpr const char* kDeviceIdFile = "preview-device-id";
 constexpr const char* kPreviewPlayer = "Preview";
 
 std::optional<PreviewSession>& Session() {
@@ -51,7 +52,8 @@ std::optional<std::string> ReadFile(const fs::path& path) {
 // The source folder's files by address.
 std::map<std::string, fs::path> Addresses(const std::string& sourceDir) {
   std::map<std::string, fs::path> out;
-  for (const auto& a : engine::ScanPackageFolder(sourceDir).assets) out.emplace(a.address, fs::path(sourceDir) / a.path);
+  for (const auto& a : engine::ScanPackageFolder(sourceDir).assets)
+    out.emplace(a.address, fs::path(sourceDir) / a.path);
   return out;
 }
 
@@ -77,23 +79,28 @@ std::string FreshDeviceId() {
 void GrantGems(const engine::AppOptions& options, const std::string& deviceId) {
   const std::string url = AppConfig::Current().BackendBaseUrl;
   if (!IsLocalServer(url)) {
-    std::fprintf(stderr, "solvane: preview: the server %s is not local, so no gems are granted; the preview has a new player's gems\n",
-                 url.c_str());
+    std::fprintf(
+        stderr,
+        "solvane: preview: the server %s is not local, so no gems are granted; the preview has a new player's gems\n",
+        url.c_str());
     return;
   }
   std::error_code ec;
   const fs::path server = fs::read_symlink("/proc/self/exe", ec).parent_path() / "solvane-server";
   if (ec || !fs::exists(server)) {
-    std::fprintf(stderr, "solvane: preview: no server program beside this one, so no gems are granted; the preview has a new player's gems\n");
+    std::fprintf(stderr,
+                 "solvane: preview: no server program beside this one, so no gems are granted; the preview has a new "
+                 "player's gems\n");
     return;
   }
-  const std::string why = engine::RunProgram({server.string(), "admin", "--data", options.serverDataDir, "grant", deviceId,
-                                              std::to_string(kPreviewGems), "preview"});
+  const std::string why = engine::RunProgram({server.string(), "admin", "--data", options.serverDataDir, "grant",
+                                              deviceId, std::to_string(kPreviewGems), "preview"});
   if (!why.empty())
-    std::fprintf(stderr,
-                 "solvane: preview: the local server's grant failed (%s; its data folder: %s, set by --server-data); the "
-                 "preview has the gems its server gives\n",
-                 why.c_str(), options.serverDataDir.c_str());
+    std::fprintf(
+        stderr,
+        "solvane: preview: the local server's grant failed (%s; its data folder: %s, set by --server-data); the "
+        "preview has the gems its server gives\n",
+        why.c_str(), options.serverDataDir.c_str());
 }
 
 // The preview player, as if onboarding had been done.
@@ -117,7 +124,7 @@ void MatchAndPlace(const PreviewSession& session) {
     matches.MatchingRole(role);
     if (RoleMatch* pending = matches.GetMatchingRoleMatch(session.roleName)) matches.MatchedRole(*pending);
   }
-  if (session.start) ChattingRecordSystem::Instance().SaveStoryRecord(session.roleName, *session.start);
+  if (session.start && !session.resumed) ChattingRecordSystem::Instance().SaveStoryRecord(session.roleName, *session.start);
   UserDataManager::ForceStorageSave();
 }
 
@@ -145,7 +152,8 @@ bool EmptyPreviewFolder(const std::string& folder, bool given, std::string& why)
   }
   for (const auto& e : fs::directory_iterator(folder, ec))
     if (e.path().filename() != "app.lock") fs::remove_all(e.path(), ec);
-  std::ofstream(fs::path(folder) / kMarker) << "A preview player's data folder (solvane --open); emptied at each preview.\n";
+  std::ofstream(fs::path(folder) / kMarker)
+      << "A preview player's data folder (solvane --open); emptied at each preview.\n";
   return true;
 }
 
@@ -197,7 +205,8 @@ std::optional<PreviewSession> ResolvePreview(const engine::OpenTarget& target, c
                       Join(names), Join(ai));
     return std::nullopt;
   }
-  std::optional<StoryStart> start = ResolveStoryStart(role->Name, role->Chapters, target.chapter, target.entry, read, why);
+  std::optional<StoryStart> start =
+      ResolveStoryStart(role->Name, role->Chapters, target.chapter, target.entry, read, why);
   if (!start) return std::nullopt;
   session.start = start->record;
   session.entryLabel = start->entryLabel;
@@ -215,7 +224,19 @@ int PreparePreview(const engine::AppOptions& options) {
     std::fprintf(stderr, "solvane: --open: %s\n", why.c_str());
     return 2;
   }
+  // A scenario going on in a new process (relaunch, kill) keeps the preview player: its
+  // folder, device id and story position.
+  const fs::path idFile = fs::path(options.dataDir) / kDeviceIdFile;
+  if (options.scriptFrom > 0) {
+    std::string id;
+    if (std::ifstream in(idFile); in >> id) {
+      if (cfg.DeviceIdOverride.empty()) cfg.DeviceIdOverride = id;
+      Session()->resumed = true;
+      return 0;
+    }
+  }
   if (cfg.DeviceIdOverride.empty()) cfg.DeviceIdOverride = FreshDeviceId();
+  std::ofstream(idFile) << cfg.DeviceIdOverride << "\n";
   GrantGems(options, cfg.DeviceIdOverride);
   return 0;
 }

@@ -6,7 +6,7 @@
 // asked for: a story chapter and entry, a date (its window opens), or the AI chat.
 //
 // main() calls, in this order: PreviewDataFolder (before the folder is locked),
-// EmptyPreviewFolder (once it is), then PreparePreview (after the configuration is read);
+// EmptyPreviewFolder (once it is; not when a scenario goes on in a new process), then PreparePreview (after the configuration is read);
 // BootApp calls InstallPreviewSteps. Main thread.
 #include <optional>
 #include <string>
@@ -23,7 +23,8 @@ struct PreviewSession {
   bool isDate = false;                // the start chapter is a date: its window opens
   std::optional<StoryRecorde> start;  // scripted characters: the saved position to start from
   std::string entryLabel;
-  std::string sourceDir;              // the package source folder read (and watched)
+  std::string sourceDir;  // the package source folder read (and watched)
+  bool resumed = false;   // a scenario's new process going on with the same player
 };
 
 // The preview's data folder: `given` (--data) or "solvane-preview" beside the player's

@@ -170,8 +170,9 @@ void MessageHandler::ReloadChapter(const std::string& chapterName, bool restartE
   std::string pendingStep;  // the timer of the message being stepped to, if any
   if (current && UpdateCurrent()) {
     selected = _currentMsgeEntry->SelectingVariantIndex;
-    const std::vector<MessagePtr>* list =
-        _currentMsgeEntry->Kind() == MsgOrderType::Variant ? _currentMsgeEntry->TakenBranch() : &_currentMsgeEntry->messages;
+    const std::vector<MessagePtr>* list = _currentMsgeEntry->Kind() == MsgOrderType::Variant
+                                              ? _currentMsgeEntry->TakenBranch()
+                                              : &_currentMsgeEntry->messages;
     if (list && _currentMsgIndex >= 0 && _currentMsgIndex < static_cast<int>(list->size()))
       pendingStep = _roleName + "_msg_handle_" + (*list)[static_cast<size_t>(_currentMsgIndex)]->phraseId;
   }

@@ -22,8 +22,8 @@ std::optional<StoryStart> ResolveStoryStart(const std::string& roleName, const s
   if (index < 1 || index > static_cast<int>(chapters.size())) {
     std::string names;
     for (const auto& c : chapters) names += (names.empty() ? "" : ", ") + c;
-    why = fmt::format("{} has no chapter '{}' (1 to {}, or one of its chapter names); its chapters: {}", roleName, asked,
-                      chapters.size(), names);
+    why = fmt::format("{} has no chapter '{}' (1 to {}, or one of its chapter names); its chapters: {}", roleName,
+                      asked, chapters.size(), names);
     return std::nullopt;
   }
   StoryStart start;
@@ -49,7 +49,8 @@ std::optional<StoryStart> ResolveStoryStart(const std::string& roleName, const s
     }
     labels += (labels.empty() ? "" : ", ") + model.entries[e].order;
   }
-  why = fmt::format("chapter {} has no entry '{}' (its entries: {})", start.record.ChapterName, start.entryLabel, labels);
+  why =
+      fmt::format("chapter {} has no entry '{}' (its entries: {})", start.record.ChapterName, start.entryLabel, labels);
   return std::nullopt;
 }
 

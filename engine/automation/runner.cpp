@@ -58,11 +58,11 @@ ScenarioRunner::Status ScenarioRunner::Step() {
     if (!done) break;  // waiting: try again next frame
     _index++;
     _started = false;
-    bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key ||
-                  c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press ||
-                  c.op == Op::Move || c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText ||
-                  c.op == Op::ClearText || c.op == Op::Background || c.op == Op::Foreground ||
-                  c.op == Op::Config || c.op == Op::EditFile || c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
+    bool yields = c.op == Op::Click || c.op == Op::Drag || c.op == Op::Type || c.op == Op::Key || c.op == Op::Restart ||
+                  c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press || c.op == Op::Move ||
+                  c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText || c.op == Op::ClearText ||
+                  c.op == Op::Background || c.op == Op::Foreground || c.op == Op::Config || c.op == Op::EditFile ||
+                  c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
     if (yields) break;
   }
   return _status;

@@ -124,9 +124,9 @@ class TerminalPlayer {
   // The saved position the runner starts from: the chapter (a number in Chapters or a name)
   // and the entry (an "order" label) asked for; std::nullopt with `why` when there is none.
   std::optional<StoryRecorde> StartPosition(std::string& why) {
-    std::optional<StoryStart> start =
-        ResolveStoryStart(_role->Name, _role->Chapters, _options.startChapter, _options.startEntry,
-                          [this](const std::string& name) { return _files.ReadAddress(name); }, why);
+    std::optional<StoryStart> start = ResolveStoryStart(
+        _role->Name, _role->Chapters, _options.startChapter, _options.startEntry,
+        [this](const std::string& name) { return _files.ReadAddress(name); }, why);
     if (!start) return std::nullopt;
     _startEntryLabel = start->entryLabel;
     return start->record;

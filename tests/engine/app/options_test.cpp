@@ -66,10 +66,11 @@ TEST(AppOptions, OpenTargetSplitsCharacterChapterAndEntry) {
     const char* chapter;
     const char* entry;
   };
-  for (const Case& c : {Case{{"--open", "Rin"}, "Rin", "", ""}, Case{{"--open", "Rin:2"}, "Rin", "2", ""},
-                        Case{{"--open=Rin:Rin.Date1"}, "Rin", "Rin.Date1", ""}, Case{{"--open", "Rin:2:4"}, "Rin", "2", "4"},
-                        Case{{"--open", "Rin:Rin.Chapter1:a:b"}, "Rin", "Rin.Chapter1", "a:b"},
-                        Case{{"--open", "Rin:"}, "Rin", "", ""}}) {
+  for (const Case& c :
+       {Case{{"--open", "Rin"}, "Rin", "", ""}, Case{{"--open", "Rin:2"}, "Rin", "2", ""},
+        Case{{"--open=Rin:Rin.Date1"}, "Rin", "Rin.Date1", ""}, Case{{"--open", "Rin:2:4"}, "Rin", "2", "4"},
+        Case{{"--open", "Rin:Rin.Chapter1:a:b"}, "Rin", "Rin.Chapter1", "a:b"},
+        Case{{"--open", "Rin:"}, "Rin", "", ""}}) {
     auto p = Parse(c.args);
     ASSERT_TRUE(p.options) << c.args.back() << ": " << p.error;
     ASSERT_TRUE(p.options->open) << c.args.back();
@@ -86,8 +87,8 @@ TEST(AppOptions, OpenTargetSplitsCharacterChapterAndEntry) {
     const char* says;
   };
   for (const Bad& b : {Bad{{"--open"}, "needs a value"}, Bad{{"--open", ""}, "the character is missing"},
-                       Bad{{"--open", ":2"}, "the character is missing"}, Bad{{"--open", "Rin::4"}, "needs its chapter"},
-                       Bad{{"--server-data"}, "needs a value"}}) {
+                       Bad{{"--open", ":2"}, "the character is missing"},
+                       Bad{{"--open", "Rin::4"}, "needs its chapter"}, Bad{{"--server-data"}, "needs a value"}}) {
     auto p = Parse(b.args);
     EXPECT_FALSE(p.options) << b.args.back();
     EXPECT_NE(p.error.find(b.says), std::string::npos) << b.args.back() << ": " << p.error;
