@@ -2,12 +2,14 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/core/app_config.h"
 #include "client/core/app_identity.h"
 #include "client/core/debug_util.h"
 #include "client/core/device_config.h"
 #include "client/startup/app_boot.h"
+#include "client/startup/preview_start.h"
 #include "engine/app/application.h"
 #include "engine/core/folder_lock.h"
 #include "engine/core/log.h"
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     std::fputs(engine::LocalNotifications::DescribeFile(engine::LocalNotifications::SchedulePath()).c_str(), stdout);
     return 0;
   }
+  // A preview runs on a data folder of its own, never the player's.
+  const bool previewFolderGiven = !options.dataDir.empty();
+  if (options.open) options.dataDir = solvane::PreviewDataFolder(options.dataDir);
   // One app per data folder: a second one would rewrite the same documents and records.
   std::string error;
   const std::string folder = options.dataDir.empty() ? engine::DataFolder::Path() : options.dataDir;
@@ -47,15 +52,28 @@ int main(int argc, char** argv) {
       engine::Log::Warning("the data folder cannot be locked ({}); going on without the lock", error);
       break;
   }
+  if (options.open && options.scriptFrom == 0 && !solvane::EmptyPreviewFolder(folder, previewFolderGiven, error)) {
+    std::fprintf(stderr, "solvane: --open: %s\n", error.c_str());
+    return 2;
+  }
   error.clear();
+  // Reading the configuration makes the resource manager's scene objects, whose teardown at
+  // exit runs before the engine ever started and crashes: errors from here on leave without
+  // static teardown (nothing is open that needs saving yet).
+  auto leave = [](int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  };
   if (!solvane::AppConfig::Load(options.configPath, &error)) engine::Log::Error("configuration: {}", error);
   solvane::AppConfig::ApplyServerOverride(options.serverUrl);
   for (const auto& [key, value] : options.settings)
     if (!solvane::AppConfig::Set(key, value, &error)) {
       std::fprintf(stderr, "solvane: --set %s=%s: %s\n", key.c_str(), value.c_str(), error.c_str());
-      return 2;
+      leave(2);
     }
   solvane::AppConfig::Current().DeviceIdOverride = options.deviceId;
+  if (options.open)
+    if (int status = solvane::PreparePreview(options)) leave(status);
   solvane::ConfigureDevice(solvane::AppConfig::Current());
   solvane::DebugUtil::LogOn = solvane::AppConfig::Current().LogOn;
   engine::LocalNotifications::Instance().SetPermissionAnswer(solvane::AppConfig::Current().NotificationsAllowed);

@@ -14,6 +14,7 @@
 #include "client/startup/game_manager.h"
 #include "client/startup/loading_ui_ctl.h"
 #include "client/startup/package_update.h"
+#include "client/startup/preview_start.h"
 #include "client/startup/register_aichat_windows.h"
 #include "client/startup/register_characters_windows.h"
 #include "client/startup/register_economy_windows.h"
@@ -162,6 +163,7 @@ void BootApp(engine::Application& app) {
   RegisterWindows();
   RegisterLayoutComponents();
   InstallStartupSteps(app);
+  InstallPreviewSteps();
   app.SetWindowResolver(FindWindowNode);
   app.SetResetHook(ResetAppState);
   app.SetLoadCounter([] { return LoadManager::LoadsInFlight(); });

@@ -1,5 +1,6 @@
 #include "client/story/message_handler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <stdexcept>
@@ -161,6 +162,36 @@ void MessageHandler::SaveRecord() {
 std::string MessageHandler::GetMsgId(int index) const {
   if (index < 0 || index >= static_cast<int>(_msgIds.size())) return "";
   return _msgIds[index];
+}
+
+void MessageHandler::ReloadChapter(const std::string& chapterName, bool restartEntry) {
+  const bool current = GetCurrentChapterName() == chapterName;
+  int selected = -1;
+  std::string pendingStep;  // the timer of the message being stepped to, if any
+  if (current && UpdateCurrent()) {
+    selected = _currentMsgeEntry->SelectingVariantIndex;
+    const std::vector<MessagePtr>* list = _currentMsgeEntry->Kind() == MsgOrderType::Variant
+                                              ? _currentMsgeEntry->TakenBranch()
+                                              : &_currentMsgeEntry->messages;
+    if (list && _currentMsgIndex >= 0 && _currentMsgIndex < static_cast<int>(list->size()))
+      pendingStep = _roleName + "_msg_handle_" + (*list)[static_cast<size_t>(_currentMsgIndex)]->phraseId;
+  }
+  LoadChapterModels();
+  if (!current) return;
+  if (!restartEntry) {
+    if (UpdateCurrent()) _currentMsgeEntry->SelectingVariantIndex = selected;
+    return;
+  }
+  if (TimerManager::Exists())
+    for (const std::string& tag : {pendingStep, PopWaitTag(), LaterNextMsgTag()})
+      if (!tag.empty()) TimerManager::Instance().Remove(tag);
+  _currentMsgIndex = 0;
+  if (!_messageModels.empty() && _currentChapterIndex <= static_cast<int>(_messageModels.size())) {
+    const int entries = static_cast<int>(_messageModels[_currentChapterIndex - 1]->entries.size());
+    _currentEntryIndex = std::clamp(_currentEntryIndex, 0, std::max(entries - 1, 0));
+  }
+  Bus().Send(EMessageSubject::NoneMsgOption);
+  if (!IsDate) HandleNextMsg();
 }
 
 std::string MessageHandler::GetCurrentChapterName() const {

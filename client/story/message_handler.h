@@ -57,6 +57,13 @@ class MessageHandler : public std::enable_shared_from_this<MessageHandler> {
   void CheckChapter(bool autoNext);
   void SaveRecord();
 
+  // A preview's reload on save: takes up the version of `chapterName` now in MessageManager's
+  // cache. At an unchanged current entry the story goes on from the same message (a pending
+  // step then shows the new text); with `restartEntry` the current entry starts again from
+  // its first message, its pending pauses cancelled (chat mode steps on at once). The history
+  // already shown stays as it was.
+  void ReloadChapter(const std::string& chapterName, bool restartEntry);
+
   // Date-mode step and moving on.
   void HandleDateMsg();
   void DateMsgIndexCheck(bool handleNextAfterCheck);

@@ -51,6 +51,12 @@ void MessageManager::BuildChoiceLookup(const std::string& chapterName, const Mes
   }
 }
 
+void MessageManager::ReplaceChapter(const std::string& chapterName, std::shared_ptr<MessageModel> model) {
+  _choices.erase(chapterName);
+  BuildChoiceLookup(chapterName, *model);
+  _chapters[chapterName] = std::move(model);
+}
+
 std::shared_ptr<MessageModel> MessageManager::GetMessageModel(const std::string& chapterName) const {
   auto it = _chapters.find(chapterName);
   return it == _chapters.end() ? nullptr : it->second;

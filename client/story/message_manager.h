@@ -30,6 +30,10 @@ class MessageManager : public SingletonClass<MessageManager> {
   // the cache, so a runner that reaches it stops there.
   engine::Task<void> LoadAllChaptersAsync(std::string roleName);
 
+  // Puts a newly read version of a chapter in the cache in place of the old one (a preview's
+  // reload on save); runners take it up with MessageHandler::ReloadChapter.
+  void ReplaceChapter(const std::string& chapterName, std::shared_ptr<MessageModel> model);
+
   // The cached chapter, or nullptr.
   std::shared_ptr<MessageModel> GetMessageModel(const std::string& chapterName) const;
   // The choice message with that phraseId in the chapter, or nullptr (logged

@@ -11,7 +11,28 @@ std::string AppUsage() {
          "               [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]\n"
          "               [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]\n"
          "               [--set KEY=VALUE]... [--download-rate BYTES_PER_SECOND] [--server-control PROGRAM]\n"
-         "               [--script-from LINE] [--clock-shift HOURS]\n";
+         "               [--script-from LINE] [--clock-shift HOURS] [--open CHARACTER[:CHAPTER[:ENTRY]]]\n"
+         "               [--server-data DIR]\n";
+}
+
+std::optional<OpenTarget> ParseOpenTarget(const std::string& text, std::string& error) {
+  OpenTarget target;
+  const size_t first = text.find(':');
+  target.character = text.substr(0, first);
+  if (first != std::string::npos) {
+    const size_t second = text.find(':', first + 1);
+    target.chapter = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second != std::string::npos) target.entry = text.substr(second + 1);
+  }
+  if (target.character.empty()) {
+    error = "--open takes CHARACTER[:CHAPTER[:ENTRY]], not '" + text + "': the character is missing";
+    return std::nullopt;
+  }
+  if (target.chapter.empty() && !target.entry.empty()) {
+    error = "--open '" + text + "': an entry needs its chapter (CHARACTER:CHAPTER:ENTRY)";
+    return std::nullopt;
+  }
+  return target;
 }
 
 ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
@@ -68,6 +89,13 @@ ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
     else if (arg == "--screenshot-on-exit") { if (!value(o.screenshotOnExit)) return out; }
     else if (arg == "--config") { if (!value(o.configPath)) return out; }
     else if (arg == "--server-control") { if (!value(o.serverControl)) return out; }
+    else if (arg == "--server-data") { if (!value(o.serverDataDir)) return out; }
+    else if (arg == "--open") {
+      std::string text;
+      if (!value(text)) return out;
+      o.open = ParseOpenTarget(text, out.error);
+      if (!o.open) return out;
+    }
     else if (arg == "--set") {
       std::string pair;
       if (!value(pair)) return out;

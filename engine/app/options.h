@@ -4,7 +4,8 @@
 //           [--scale F] [--device-id ID] [--speed N] [--screenshot-on-exit FILE]
 //           [--config FILE] [--seed N] [--from-notification[=ID]] [--list-notifications]
 //           [--set KEY=VALUE]... [--download-rate BYTES_PER_SECOND] [--server-control PROGRAM]
-//           [--script-from LINE] [--clock-shift HOURS]
+//           [--script-from LINE] [--clock-shift HOURS] [--open CHARACTER[:CHAPTER[:ENTRY]]]
+//           [--server-data DIR]
 // Unknown options are errors, so a typo never silently runs with defaults.
 #include <optional>
 #include <string>
@@ -12,6 +13,20 @@
 #include <vector>
 
 namespace engine {
+
+// `--open CHARACTER[:CHAPTER[:ENTRY]]`: the character by name, its chapter (a number in its
+// Chapters, 1 being the first, or a chapter name; empty: the first) and an entry of that
+// chapter by its "order" label (empty: the chapter's first). The entry is everything after the
+// second ':'.
+struct OpenTarget {
+  std::string character;
+  std::string chapter;
+  std::string entry;
+};
+
+// Splits the text of --open; std::nullopt with `error` for an empty character, or an empty
+// chapter followed by an entry.
+std::optional<OpenTarget> ParseOpenTarget(const std::string& text, std::string& error);
 
 struct AppOptions {
   bool headless = false;
@@ -36,6 +51,9 @@ struct AppOptions {
   std::string serverControl;   // scenarios: a program run as `PROGRAM stop|start` by `server`
   int scriptFrom = 0;          // scenarios: run the script from this line (a relaunch goes on)
   double clockShiftHours = 0;  // the wall clock starts moved forward by this much
+  // --open: preview a character's chat from a point of its story (see OpenTarget).
+  std::optional<OpenTarget> open;
+  std::string serverDataDir = "server-data";  // --server-data: the local server's data folder (preview gems)
   std::vector<std::string> arguments;  // the command line as given, program first
 };
 

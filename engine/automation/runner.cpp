@@ -1,4 +1,5 @@
 #include "engine/automation/runner.h"
+#include "engine/automation/file_edits.h"
 
 #include <chrono>
 #include <cmath>
@@ -65,7 +66,7 @@ ScenarioRunner::Status ScenarioRunner::Step() {
                   c.op == Op::Restart || c.op == Op::Wait || c.op == Op::Clock || c.op == Op::Press ||
                   c.op == Op::Move || c.op == Op::Release || c.op == Op::Scroll || c.op == Op::SetText ||
                   c.op == Op::ClearText || c.op == Op::Background || c.op == Op::Foreground ||
-                  c.op == Op::Config || c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
+                  c.op == Op::Config || c.op == Op::EditFile || c.op == Op::Server || c.op == Op::Relaunch || c.op == Op::Kill;
     if (yields) break;
   }
   return _status;
@@ -401,6 +402,12 @@ bool ScenarioRunner::Execute(const Command& c) {
       std::string why;
       if (!_host.SetConfig(c.path, c.text, why)) return Fail(why);
       _config.emplace_back(c.path, c.text);
+      return true;
+    }
+
+    case Op::EditFile: {
+      std::string why;
+      if (!EditFile(c.path, c.text, c.replacement, why)) return Fail(why);
       return true;
     }
 

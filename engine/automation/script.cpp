@@ -75,6 +75,26 @@ std::string Unquote(std::string_view s) {
   return std::string(s);
 }
 
+// A "..." text at the front of `rest`, in which \" stands for a quote and \\ for a
+// backslash; std::nullopt when `rest` does not start with one or it is not closed.
+std::optional<std::string> NextQuoted(std::string_view& rest) {
+  rest = Trim(rest);
+  if (rest.empty() || rest.front() != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    char ch = rest[i];
+    if (ch == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) {
+      out += rest[++i];
+    } else if (ch == '"') {
+      rest = Trim(rest.substr(i + 1));
+      return out;
+    } else {
+      out += ch;
+    }
+  }
+  return std::nullopt;
+}
+
 ParseResult ParseScript(std::string_view text) {
   static const std::map<std::string_view, Op> kOps = {
       {"wait", Op::Wait},
@@ -116,6 +136,7 @@ ParseResult ParseScript(std::string_view text) {
       {"relaunch", Op::Relaunch},
       {"kill", Op::Kill},
       {"wait-loaded", Op::WaitLoaded},
+      {"edit-file", Op::EditFile},
   };
   ParseResult result;
   Script script;
@@ -280,6 +301,15 @@ ParseResult ParseScript(std::string_view text) {
         c.path = std::string(NextWord(rest));
         if (c.path.empty() || rest.empty()) return fail("expected: config KEY VALUE");
         c.text = Unquote(rest);
+        break;
+      }
+      case Op::EditFile: {
+        c.path = std::string(NextWord(rest));
+        auto old = NextQuoted(rest);
+        auto replacement = NextQuoted(rest);
+        if (c.path.empty() || !old || old->empty() || !replacement || !rest.empty())
+          return fail("expected: edit-file PATH \"OLD\" \"NEW\" (OLD not empty; \\\" for a quote)");
+        c.text = *old, c.replacement = *replacement;
         break;
       }
       case Op::Server: {

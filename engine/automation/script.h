@@ -48,6 +48,7 @@ enum class Op {
   Relaunch,        // relaunch  (clean quit, then a new process)
   Kill,            // kill      (abrupt end without saving, then a new process)
   WaitLoaded,      // wait-loaded [TIMEOUT]  (no picture or text load in flight)
+  EditFile,        // edit-file PATH "OLD" "NEW"  (in the folder scenarios may edit: file_edits.h)
   Check,           // a layout check of overlap_check.h: path = its name, text = its arguments
 };
 
@@ -62,7 +63,8 @@ struct Command {
   int line = 0;             // 1-based line number in the script
   std::string source;       // the line as written (trimmed)
   std::string path;         // PATH or NAME or FILE; KEY for config; stop/start for server
-  std::string text;         // TEXT (quotes removed); VALUE for config
+  std::string text;         // TEXT (quotes removed); VALUE for config; OLD for edit-file
+  std::string replacement;  // NEW for edit-file
   double seconds = 0;       // wait SECONDS, drag duration, clock hours
   double timeout = 10;      // wait-* time-out, engine seconds
   float dx = 0, dy = 0;     // drag, move and scroll distances in reference-canvas units

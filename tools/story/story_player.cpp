@@ -14,6 +14,7 @@
 #include "client/data/user_data_manager.h"
 #include "client/story/emoji_manager.h"
 #include "client/story/message_handler_manager.h"
+#include "client/story/story_start.h"
 #include "tools/story/date_config.h"
 #include "tools/story/package_files.h"
 #include "tools/story/play_environment.h"
@@ -123,42 +124,12 @@ class TerminalPlayer {
   // The saved position the runner starts from: the chapter (a number in Chapters or a name)
   // and the entry (an "order" label) asked for; std::nullopt with `why` when there is none.
   std::optional<StoryRecorde> StartPosition(std::string& why) {
-    const std::vector<std::string>& chapters = _role->Chapters;
-    int chapter = 0;  // 1-based
-    const std::string& asked = _options.startChapter.empty() ? chapters.front() : _options.startChapter;
-    for (size_t k = 0; k < chapters.size(); ++k)
-      if (chapters[k] == asked) chapter = static_cast<int>(k) + 1;
-    if (chapter == 0 && !asked.empty() && asked.find_first_not_of("0123456789") == std::string::npos && asked.size() < 6)
-      chapter = std::stoi(asked);
-    if (chapter < 1 || chapter > static_cast<int>(chapters.size())) {
-      why = fmt::format("{} has no chapter '{}' (1 to {}, or one of its chapter names)", _role->Name, asked, chapters.size());
-      return std::nullopt;
-    }
-    StoryRecorde record;
-    record.ChapterId = chapter;
-    record.ChapterName = chapters[static_cast<size_t>(chapter - 1)];
-    std::optional<std::string> text = _files.ReadAddress(record.ChapterName);
-    MessageModel model;
-    std::string error;
-    if (!text || !ReadMessageModel(*text, model, error, record.ChapterName)) {
-      why = fmt::format("chapter {} does not read: {}", record.ChapterName, text ? error : "no such file");
-      return std::nullopt;
-    }
-    if (model.entries.empty()) {
-      why = fmt::format("chapter {} has no entries", record.ChapterName);
-      return std::nullopt;
-    }
-    _startEntryLabel = _options.startEntry.empty() ? model.entries.front().order : _options.startEntry;
-    std::string labels;
-    for (size_t e = 0; e < model.entries.size(); ++e) {
-      if (model.entries[e].order == _startEntryLabel) {
-        record.Order = static_cast<int>(e);
-        return record;
-      }
-      labels += (labels.empty() ? "" : ", ") + model.entries[e].order;
-    }
-    why = fmt::format("chapter {} has no entry '{}' (its entries: {})", record.ChapterName, _startEntryLabel, labels);
-    return std::nullopt;
+    std::optional<StoryStart> start = ResolveStoryStart(
+        _role->Name, _role->Chapters, _options.startChapter, _options.startEntry,
+        [this](const std::string& name) { return _files.ReadAddress(name); }, why);
+    if (!start) return std::nullopt;
+    _startEntryLabel = start->entryLabel;
+    return start->record;
   }
 
   void On(EMessageSubject subject, std::function<void(const MsgParams&)> handler) {

@@ -423,3 +423,57 @@ TEST_F(StoryRunner, ConcurrentRequestsShareOneRunner) {
   EXPECT_EQ(Await(MessageHandlerManager::Instance().GetMessageHandler("Nobody")), nullptr);
   EXPECT_TRUE(Logged("Nobody"));
 }
+
+// A preview's reload: the runner takes up a new version of its chapter. Unchanged at the
+// current entry, the story goes on from the same message and later entries read as saved;
+// with the current entry changed, it starts again from that entry's first message and the
+// old version's pending line never shows.
+TEST_F(StoryRunner, AReloadedChapterGoesOnFromTheSameMessageOrRestartsAChangedEntry) {
+  const std::string before = Chapter("c1", {Straight({Mate("m0"), Mate("m1"), Mate("m2")}),
+                                            Variative("2", {Choice("v0", {Mate("b0")}), Choice("v1", {Mate("b1")})})});
+  WriteStory({{"Rin.C1", before}});
+  LoadManagers();
+  RoleManager::Instance().GetRoleContact("Rin");
+  auto reload = [](const std::string& text, const std::shared_ptr<MessageHandler>& runner, bool restart) {
+    auto model = std::make_shared<MessageModel>();
+    std::string error;
+    ASSERT_TRUE(ReadMessageModel(text, *model, error, "Rin.C1")) << error;
+    MessageManager::Instance().ReplaceChapter("Rin.C1", model);
+    runner->ReloadChapter("Rin.C1", restart);
+  };
+
+  auto runner = Runner();
+  ASSERT_TRUE(runner);
+  runner->HandleNextMsg();
+  TicksUntil(runner, 1);
+  // A later entry edited: the straight entry plays on, the choice offers the new text.
+  reload(Chapter("c1", {Straight({Mate("m0"), Mate("m1"), Mate("m2")}),
+                        Variative("2", {Choice("w0", {Mate("b0")}), Choice("v1", {Mate("b1")})})}),
+         runner, false);
+  TicksUntil(runner, 3);
+  EXPECT_EQ(Phrases(runner->CurrentMessageList()), (std::vector<std::string>{"m0", "m1", "m2"}));
+  ASSERT_EQ(options->calls.size(), 1u);
+  EXPECT_EQ(Phrases(*Param<std::vector<MessagePtr>>(options->calls.back(), 0)), (std::vector<std::string>{"w0", "v1"}));
+
+  // The entry being shown edited: it starts again, its old pending line dropped.
+  Restart();
+  ListenForOptions();
+  WriteStory({{"Rin.C1", before}});
+  LoadManagers();
+  RoleManager::Instance().GetRoleContact("Rin");
+  ChattingRecordSystem::Instance().SaveStoryRecord("Rin", StoryRecorde{1, "Rin.C1", 0, 0, 0});
+  runner = Runner();
+  runner->HandleNextMsg();
+  const size_t start = runner->CurrentMessageList().size();
+  TicksUntil(runner, start + 1);
+  Tick(10);  // the old second line is on its way
+  reload(Chapter("c1", {Straight({Mate("m0"), Mate("n1"), Mate("m2")}),
+                        Variative("2", {Choice("v0", {Mate("b0")}), Choice("v1", {Mate("b1")})})}),
+         runner, true);
+  TicksUntil(runner, start + 4);
+  Tick(200);
+  std::vector<std::string> shown = Phrases(runner->CurrentMessageList());
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<long>(start), shown.end()),
+            (std::vector<std::string>{"m0", "m0", "n1", "m2"}));
+  EXPECT_FALSE(options->calls.empty()) << "the choice after the entry is offered";
+}

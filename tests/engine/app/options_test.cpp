@@ -57,3 +57,40 @@ TEST(AppOptions, ContinuationReplacesTheResumePointAndAddsTheScriptsChanges) {
   EXPECT_EQ(ContinuationArguments(*plain.options, 2, 0, {}),
             (std::vector<std::string>{"solvane", "--headless", "--script-from", "2"}));
 }
+
+// --open CHARACTER[:CHAPTER[:ENTRY]]: the parts as written; the entry keeps any further ':'.
+TEST(AppOptions, OpenTargetSplitsCharacterChapterAndEntry) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* character;
+    const char* chapter;
+    const char* entry;
+  };
+  for (const Case& c :
+       {Case{{"--open", "Rin"}, "Rin", "", ""}, Case{{"--open", "Rin:2"}, "Rin", "2", ""},
+        Case{{"--open=Rin:Rin.Date1"}, "Rin", "Rin.Date1", ""}, Case{{"--open", "Rin:2:4"}, "Rin", "2", "4"},
+        Case{{"--open", "Rin:Rin.Chapter1:a:b"}, "Rin", "Rin.Chapter1", "a:b"},
+        Case{{"--open", "Rin:"}, "Rin", "", ""}}) {
+    auto p = Parse(c.args);
+    ASSERT_TRUE(p.options) << c.args.back() << ": " << p.error;
+    ASSERT_TRUE(p.options->open) << c.args.back();
+    EXPECT_EQ(p.options->open->character, c.character) << c.args.back();
+    EXPECT_EQ(p.options->open->chapter, c.chapter) << c.args.back();
+    EXPECT_EQ(p.options->open->entry, c.entry) << c.args.back();
+  }
+  EXPECT_FALSE(Parse({}).options->open);
+  EXPECT_EQ(Parse({}).options->serverDataDir, "server-data");
+  EXPECT_EQ(Parse({"--server-data", "/srv/s"}).options->serverDataDir, "/srv/s");
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Bad& b : {Bad{{"--open"}, "needs a value"}, Bad{{"--open", ""}, "the character is missing"},
+                       Bad{{"--open", ":2"}, "the character is missing"},
+                       Bad{{"--open", "Rin::4"}, "needs its chapter"}, Bad{{"--server-data"}, "needs a value"}}) {
+    auto p = Parse(b.args);
+    EXPECT_FALSE(p.options) << b.args.back();
+    EXPECT_NE(p.error.find(b.says), std::string::npos) << b.args.back() << ": " << p.error;
+  }
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "engine/automation/file_edits.h"
 #include "engine/automation/runner.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
@@ -141,7 +145,9 @@ TEST(ScenarioScript, BadLinesAreReportedWithTheirNumber) {
                  Case{"release A\n", 1}, Case{"scroll A\n", 1}, Case{"scroll A 1 2\n", 1}, Case{"config Key\n", 1},
                  Case{"server restart\n", 1}, Case{"server\n", 1}, Case{"kill -9\n", 1}, Case{"relaunch x\n", 1},
                  Case{"press\n", 1}, Case{"clear-text\n", 1}, Case{"background now\n", 1},
-                 Case{"wait-loaded soon\n", 1}, Case{"wait-loaded 5 6\n", 1}}) {
+                 Case{"wait-loaded soon\n", 1}, Case{"wait-loaded 5 6\n", 1}, Case{"edit-file a.json\n", 1},
+                 Case{"edit-file a.json \"x\"\n", 1}, Case{"edit-file a.json \"\" \"y\"\n", 1},
+                 Case{"edit-file a.json \"x\" \"y\" z\n", 1}, Case{"edit-file a.json \"x \"y\"\n", 1}}) {
     auto r = ParseScript(k.text);
     ASSERT_TRUE(r.error) << k.text;
     EXPECT_EQ(r.error->line, k.line) << k.text;
@@ -468,4 +474,53 @@ TEST(ScenarioRunner, PointerCommandsWaitForTheirNodeToBeUncoveredAndAtRest) {
   EXPECT_GE(frames, 10);
   EXPECT_LE(frames, 13);
   InputQueue::TakeAll();
+}
+
+namespace {
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+// edit-file replaces the first OLD (quotes written \") in a file below the folder the app
+// allows, and nothing anywhere else: not without a folder, not outside it, not a missing OLD.
+TEST(ScenarioRunner, EditFileChangesOnlyFilesBelowTheEditableFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("edit-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "source" / "chapters");
+  std::ofstream(dir / "source" / "chapters" / "A.json") << "{\"phrase\": \"Hello there\", \"again\": \"Hello\"}";
+  std::ofstream(dir / "outside.json") << "keep";
+
+  auto run = [](const std::string& line) {
+    FakeHost host;
+    ScenarioRunner r(std::move(*ParseScript(line + "\n").script), host);
+    auto status = RunFrames(r, 20);
+    return std::make_pair(status, r.failure());
+  };
+  SetEditableFolder("");
+  auto refused = run("edit-file chapters/A.json \"Hello\" \"Bye\"");
+  EXPECT_EQ(refused.first, ScenarioRunner::Status::Failed);
+  EXPECT_NE(refused.second.find("no folder scenarios may edit"), std::string::npos) << refused.second;
+
+  SetEditableFolder((dir / "source").string());
+  EXPECT_EQ(run("edit-file chapters/A.json \"\\\"Hello\" \"\\\"Bye\"").first, ScenarioRunner::Status::Passed);
+  EXPECT_EQ(ReadAll(dir / "source" / "chapters" / "A.json"), "{\"phrase\": \"Bye there\", \"again\": \"Hello\"}");
+
+  struct Bad { std::string line; const char* reason; };
+  for (const Bad& b : {Bad{"edit-file ../outside.json \"keep\" \"lost\"", "is not a file below"},
+                       Bad{"edit-file " + (dir / "outside.json").string() + " \"keep\" \"lost\"", "is not a file below"},
+                       Bad{"edit-file chapters/../../outside.json \"keep\" \"lost\"", "is not a file below"},
+                       Bad{"edit-file chapters/A.json \"Nowhere\" \"x\"", "is not in chapters/A.json"},
+                       Bad{"edit-file chapters/B.json \"x\" \"y\"", "does not read"}}) {
+    auto r = run(b.line);
+    EXPECT_EQ(r.first, ScenarioRunner::Status::Failed) << b.line;
+    EXPECT_NE(r.second.find(b.reason), std::string::npos) << b.line << ": " << r.second;
+  }
+  EXPECT_EQ(ReadAll(dir / "outside.json"), "keep");
+  SetEditableFolder("");
+  fs::remove_all(dir);
 }
