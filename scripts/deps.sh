@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   fonts-noto-core fonts-noto-color-emoji fonts-noto-cjk
-  xvfb xdotool xclip
+  xvfb xdotool xclip x11-utils desktop-file-utils libnotify-dev dunst
   nlohmann-json3-dev libfmt-dev libsqlite3-dev libcurl4-openssl-dev
   libespeak-ng-dev espeak-ng-data libmp3lame-dev libboost-dev libssl-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzstd-dev

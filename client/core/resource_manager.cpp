@@ -12,6 +12,7 @@
 #include "client/core/util.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/platform/install_layout.h"
 #include "engine/ui/layout_library.h"
 #include "engine/ui/sprite_library.h"
 
@@ -68,7 +69,13 @@ bool IsPath(const std::string& name) { return name.find('/') != std::string::npo
 std::string ResourceManager::ResourcesRoot() {
   if (!RootOverride().empty()) return RootOverride();
   if (const char* env = std::getenv("SOLVANE_RESOURCES"); env && *env) return env;
-  return SOLVANE_DEFAULT_RESOURCES;
+  // An installed program reads the content installed beside it; a build reads the source's.
+  static const std::string installed = [] {
+    std::string root = engine::InstallLayout::Find("solvane/resources").value_or(SOLVANE_DEFAULT_RESOURCES);
+    engine::Log::Info("content: {}", root);
+    return root;
+  }();
+  return installed;
 }
 
 void ResourceManager::SetResourcesRoot(std::string dir) { RootOverride() = std::move(dir); }

@@ -34,7 +34,8 @@ class AssetsIndexManager : public SingletonClass<AssetsIndexManager> {
 
 class ResourceManager : public SingletonComponent<ResourceManager> {
  public:
-  // The resources folder: SOLVANE_RESOURCES, else the folder the build was configured with.
+  // The resources folder: SOLVANE_RESOURCES, else the one installed with the program
+  // (<prefix>/share/solvane/resources), else the folder the build was configured with.
   static std::string ResourcesRoot();
   static void SetResourcesRoot(std::string dir);
 

@@ -19,6 +19,7 @@
 #include "engine/net/http_client.h"
 #include "engine/platform/app_info.h"
 #include "engine/platform/data_folder.h"
+#include "engine/platform/install_layout.h"
 #include "engine/platform/platform_mode.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/prefs.h"
@@ -40,6 +41,7 @@ namespace engine {
 
 namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr int kWindowIconSize = 128;  // pixels; the window manager scales it for its uses
 constexpr double kMaxFrameDelta = 0.25;  // a long stall does not turn into a burst of steps
 }  // namespace
 
@@ -62,6 +64,8 @@ bool Application::InitPlatform() {
 
   WindowOptions wo;
   wo.title = AppInfo::Name();
+  // The launcher icon, installed (or rendered in the build tree) under the app's identifier.
+  wo.iconFile = InstallLayout::IconFile(AppInfo::Identifier(), kWindowIconSize).value_or("");
   wo.deviceWidth = Screen::Width();
   wo.deviceHeight = Screen::Height();
   wo.scale = _options.scale;

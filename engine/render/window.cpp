@@ -1,6 +1,7 @@
 #include "engine/render/window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,18 @@ float FitScale(int deviceW, int deviceH, float scale) {
   return std::min(scale, fit * 0.95f);
 }
 
+// Gives the window the picture in `file` as its icon (title bar, task switcher).
+void SetIcon(SDL_Window* window, const std::string& file) {
+  if (file.empty()) return;
+  SDL_Surface* icon = IMG_Load(file.c_str());
+  if (!icon) {
+    Log::Warning("window: no icon from {}: {}", file, IMG_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<AppWindow> AppWindow::Create(const WindowOptions& options) {
@@ -60,6 +73,7 @@ std::unique_ptr<AppWindow> AppWindow::Create(const WindowOptions& options) {
     return nullptr;
   }
   if (!options.headless) {
+    SetIcon(w->_window, options.iconFile);
     SDL_SetWindowMinimumSize(w->_window, 160, 160);
     SDL_StartTextInput();
   }

@@ -18,7 +18,8 @@ union SDL_Event;
 namespace engine {
 
 struct WindowOptions {
-  std::string title;  // the window's title bar
+  std::string title;     // the window's title bar
+  std::string iconFile;  // a picture (PNG) for the window's icon; empty or unreadable: none
   int deviceWidth = 1080, deviceHeight = 1920;  // the device screen in pixels
   float scale = 0.45f;                          // window size = device size × scale (shrunk to fit the display)
   bool headless = false;

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/store_notices.h"
 #include "engine/platform/data_folder.h"
+#include "engine/platform/desktop_notifications.h"
 
 namespace engine {
 
@@ -204,6 +205,10 @@ std::vector<LocalNotification> LocalNotifications::TakeDue(WallClock::TimePoint 
   _scheduled.erase(split, _scheduled.end());
   SortByTime(due);
   Persist();
+  // Behind another window the latest goes to the desktop, as the banner would show it; when
+  // the desktop cannot take it, the caller shows it after all.
+  if (DesktopNotifications::WindowInBackground() && DesktopNotifications::Show(due.back().title, due.back().text))
+    due.clear();
   return due;
 }
 

@@ -13,8 +13,11 @@
 // platform does); the answer is `SetPermissionAnswer` (default: allow). While the permission
 // is not "allowed", sent notifications are dropped (Send still returns an id).
 //
-// A desktop session has no system tray: the app asks TakeDue(now) for notifications whose
-// time has come and shows them itself. Main thread only.
+// On the desktop the app asks TakeDue(now) for notifications whose time has come: while its
+// window is in the background the latest of them goes to the desktop's notification service
+// (engine/platform/desktop_notifications.h) and none are returned; otherwise (or when the
+// desktop has no such service) they are returned and the app shows them itself. Main thread
+// only.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -78,7 +81,8 @@ class LocalNotifications {
   const std::vector<NotificationChannel>& Channels() const;
   // Scheduled notifications, earliest first.
   std::vector<LocalNotification> Scheduled() const;
-  // Removes and returns the notifications due at `now` (fire time ≤ now), earliest first.
+  // Removes the notifications due at `now` (fire time ≤ now) and returns them, earliest
+  // first; none when the latest went to the desktop (window in the background, see above).
   std::vector<LocalNotification> TakeDue(WallClock::TimePoint now);
 
   // The schedule file of the current data folder.
