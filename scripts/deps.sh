@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libfontconfig-dev libfribidi-dev libharfbuzz-dev libharfbuzz-bin
   fonts-noto-core fonts-noto-color-emoji fonts-noto-cjk
   xvfb xdotool xclip x11-utils desktop-file-utils libnotify-dev dunst
   nlohmann-json3-dev libfmt-dev libsqlite3-dev libcurl4-openssl-dev

@@ -1,5 +1,6 @@
 // Text layout cost for a typical chat message (about 200 characters of rich text with bold,
-// italic, colour, CJK and emoji). Target: under 50 µs when the layout is cached.
+// italic, colour, CJK and emoji), for a plain Latin one, and for a mixed Arabic/English one.
+// Target: under 50 µs when the layout is cached.
 #include <benchmark/benchmark.h>
 
 #include "engine/render/text.h"
@@ -13,6 +14,14 @@ const char* kMessage =
     "yesterday 🌸 and I can't stop smiling 😊 Want to go again this weekend? <i>Maybe</i> we could get 抹茶 "
     "ice cream too!";
 
+const char* kLatinMessage =
+    "Hey you! I keep thinking about our walk through the cherry blossom park yesterday and I can't stop "
+    "smiling. Want to go again this weekend? Maybe we could get ice cream too, if the weather holds up.";
+
+const char* kArabicMessage =
+    "مرحبا! ما زلت أفكر في نزهتنا في الحديقة أمس ولا أستطيع التوقف عن الابتسام. هل نذهب مرة أخرى "
+    "في عطلة Solvane هذا الأسبوع؟ ربما نأكل الآيس كريم أيضا 🌸";
+
 TextStyle MessageStyle() {
   TextStyle s;
   s.fontSize = 40;
@@ -21,7 +30,8 @@ TextStyle MessageStyle() {
 
 void Warm() {
   static const bool once = [] {
-    TextEngine::Instance().Layout(kMessage, MessageStyle(), 800, 1);  // opens the fonts
+    for (const char* m : {kMessage, kLatinMessage, kArabicMessage})
+      TextEngine::Instance().Layout(m, MessageStyle(), 800, 1);  // opens (and finds) the fonts
     return true;
   }();
   (void)once;
@@ -60,5 +70,43 @@ void BM_RichPreferredSizeUncached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RichPreferredSizeUncached)->Unit(benchmark::kMicrosecond);
+
+// Plain Latin text, measured and laid out from scratch.
+void BM_LatinLayoutUncached(benchmark::State& state) {
+  Warm();
+  const TextStyle style = MessageStyle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextEngine::Instance().ClearCache();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(TextEngine::Instance().Layout(kLatinMessage, style, 800, 1));
+  }
+}
+BENCHMARK(BM_LatinLayoutUncached)->Unit(benchmark::kMicrosecond);
+
+void BM_LatinPreferredSizeUncached(benchmark::State& state) {
+  Warm();
+  const TextStyle style = MessageStyle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextEngine::Instance().ClearCache();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(TextEngine::Instance().PreferredSize(kLatinMessage, style, 800));
+  }
+}
+BENCHMARK(BM_LatinPreferredSizeUncached)->Unit(benchmark::kMicrosecond);
+
+// Arabic with an English word and an emoji: bidirectional order and shaping per run.
+void BM_ArabicLayoutUncached(benchmark::State& state) {
+  Warm();
+  const TextStyle style = MessageStyle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextEngine::Instance().ClearCache();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(TextEngine::Instance().Layout(kArabicMessage, style, 800, 1));
+  }
+}
+BENCHMARK(BM_ArabicLayoutUncached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

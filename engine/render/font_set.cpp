@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/render/font_finder.h"
 #include "engine/render/surface_ops.h"
 
 namespace engine {
@@ -39,7 +40,44 @@ void FontSet::SetChain(std::vector<FontFace> chain) {
   _provides.clear();
   _measured.clear();
   _reported.clear();
+  _languageFace.clear();
   _faces = std::move(chain);
+}
+
+void FontSet::SetFinder(Finder finder) {
+  _finder = std::move(finder);
+  _firstFace.clear();
+  _languageFace.clear();
+}
+
+int FontSet::Adopt(const FontFace& found, char32_t c) {
+  for (int f = 0; f < FaceCount(); ++f)
+    if (_faces[f].path == found.path && _faces[f].faceIndex == found.faceIndex &&
+        _faces[f].language == found.language)
+      return Provides(f, c) ? f : -1;
+  _faces.push_back(found);
+  int f = FaceCount() - 1;
+  if (Provides(f, c)) return f;
+  return -1;
+}
+
+int FontSet::LanguageFace(char32_t c, std::string_view language) {
+  size_t lang = 0;
+  while (lang < _languages.size() && _languages[lang] != language) ++lang;
+  if (lang == _languages.size()) _languages.emplace_back(language);
+  const uint64_t key = (static_cast<uint64_t>(lang) << 32) | c;
+  auto it = _languageFace.find(key);
+  if (it != _languageFace.end()) return it->second;
+  int found = -1;
+  for (int f = 0; f < FaceCount() && found < 0; ++f)
+    if (_faces[f].language == language && Provides(f, c)) found = f;
+  if (found < 0 && _finder)
+    if (std::optional<FontFace> more = _finder(c, language)) {
+      if (more->language.empty()) more->language = std::string(language);
+      found = Adopt(*more, c);
+    }
+  _languageFace.emplace(key, found);
+  return found;
 }
 
 uint64_t FontSet::Key(int face, int style, int pixelSize) {
@@ -132,7 +170,11 @@ bool FontSet::Provides(int face, char32_t c) {
   return has;
 }
 
-int FontSet::FaceFor(char32_t c, bool preferBitmap, bool avoidBitmap) {
+int FontSet::FaceFor(char32_t c, bool preferBitmap, bool avoidBitmap, std::string_view language) {
+  if (c >= 0x1100 && !language.empty() && IsCjk(c)) {
+    int f = LanguageFace(c, language);
+    if (f >= 0) return f;
+  }
   if (preferBitmap) {
     for (int f = 0; f < FaceCount(); ++f)
       if (IsBitmap(f) && Provides(f, c)) return f;
@@ -146,22 +188,42 @@ int FontSet::FaceFor(char32_t c, bool preferBitmap, bool avoidBitmap) {
   int found = -1;
   for (int f = 0; f < FaceCount() && found < 0; ++f)
     if (Provides(f, c)) found = f;
+  if (found < 0 && _finder)
+    if (std::optional<FontFace> more = _finder(c, {})) found = Adopt(*more, c);
   _firstFace.emplace(c, found);
   return found;
 }
 
-int FontSet::MeasurePx(int face, int style, int pixelSize, std::string_view text) {
+TTF_Font* FontSet::Shaped(int face, int style, int pixelSize, Shaping shaping) {
+  if (face < 0 || face >= FaceCount()) return nullptr;
+  Opened& o = const_cast<Opened&>(Open(face, style, pixelSize));
+  if (o.font && !(o.shaping == shaping)) {
+    char tag[5] = "Zzzz";  // unknown: the shaper guesses the script from the text
+    if (shaping.script)
+      for (int i = 0; i < 4; ++i) tag[i] = static_cast<char>((shaping.script >> (24 - 8 * i)) & 0xFF);
+    TTF_SetFontScriptName(o.font, tag);
+    TTF_SetFontDirection(o.font, shaping.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    o.shaping = shaping;
+  }
+  return o.font;
+}
+
+int FontSet::MeasurePx(int face, int style, int pixelSize, std::string_view text, Shaping shaping) {
   if (text.empty()) return 0;
-  TTF_Font* font = Get(face, style, pixelSize);
-  if (!font) return 0;
+  if (face < 0 || face >= FaceCount()) return 0;
   std::string key;
-  key.reserve(text.size() + 12);
+  key.reserve(text.size() + 20);
   key.append(text);
   key.push_back('\0');
   for (int v : {face, IsBitmap(face) ? 0 : style, IsBitmap(face) ? 0 : pixelSize})
     key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  if (!(shaping == Shaping{}))  // runs texts never hold U+0000, so the longer key cannot collide
+    for (int v : {static_cast<int>(shaping.script), shaping.rtl ? 1 : 0})
+      key.append(reinterpret_cast<const char*>(&v), sizeof v);
   auto it = _measured.find(key);
   if (it != _measured.end()) return it->second;
+  TTF_Font* font = Shaped(face, style, pixelSize, shaping);
+  if (!font) return 0;
   int w = 0, h = 0;
   std::string zeroTerminated(text);
   if (TTF_SizeUTF8(font, zeroTerminated.c_str(), &w, &h) != 0) w = 0;
@@ -170,8 +232,8 @@ int FontSet::MeasurePx(int face, int style, int pixelSize, std::string_view text
   return w;
 }
 
-SDL_Surface* FontSet::Render(int face, int style, int pixelSize, std::string_view text) {
-  TTF_Font* font = Get(face, style, pixelSize);
+SDL_Surface* FontSet::Render(int face, int style, int pixelSize, std::string_view text, Shaping shaping) {
+  TTF_Font* font = Shaped(face, style, pixelSize, shaping);
   if (!font || text.empty()) return nullptr;
   std::string zeroTerminated(text);
   SDL_Surface* s = TTF_RenderUTF8_Blended(font, zeroTerminated.c_str(), SDL_Color{255, 255, 255, 255});

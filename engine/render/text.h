@@ -1,6 +1,8 @@
 #pragma once
 // Text layout and rasterisation over SDL2_ttf with a font fallback chain (Latin, CJK, colour
-// emoji), rich-text tags and inline sprites.
+// emoji, and on demand any face the platform has for a character the chain lacks), rich-text
+// tags and inline sprites. Runs are shaped per script and direction; paragraphs follow the
+// bidirectional algorithm, and a right-to-left paragraph mirrors the horizontal alignment.
 //
 // Rich text tags: <color=red> <color=#a659ff> … </color>, <b> … </b>, <i> … </i>,
 // <sprite name="emoji_3"> (an inline picture one line tall). Unknown or unbalanced tags are
@@ -77,6 +79,8 @@ struct FontFace {
   int fixedPixelSize = 0;
   // Optional files for styled text (same face index); a style without a file is synthesised.
   std::string boldPath, italicPath, boldItalicPath;
+  // CJK faces: the language whose glyph forms the face draws ("ja", "ko", "zh-cn", "zh-tw").
+  std::string language;
 };
 
 // Main thread only. Fonts are opened once per (face, pixel size, style); laid-out texts and
@@ -85,11 +89,17 @@ class TextEngine {
  public:
   static TextEngine& Instance();
 
-  // Replaces the fallback chain: for every character the first face that has a glyph is used.
-  void SetFontChain(std::vector<FontFace> chain);
-  // The default chain: Noto Sans, Noto Sans CJK (Simplified Chinese), Noto Color Emoji,
-  // from the system font folders. Missing files are logged and skipped.
+  // Replaces the fallback chain: for every character the first face that has a glyph is used
+  // (CJK characters: the first face tagged with the text's CJK language). `findMore`: faces
+  // for characters the chain lacks are asked from the platform's font finder.
+  void SetFontChain(std::vector<FontFace> chain, bool findMore = false);
+  // The platform's starting chain (the main text face, a CJK face for CjkLanguage(), colour
+  // emoji). What the platform lacks is logged and skipped.
   static std::vector<FontFace> DefaultChain();
+  // The language Han characters are drawn for when a text has neither kana nor hangul
+  // ("ja", "ko", "zh-cn", "zh-tw"); empty restores the user's preferred locales.
+  void SetCjkLanguage(std::string language);
+  const std::string& CjkLanguage() const;
   // Names → pictures for <sprite name="…">. An unknown name draws nothing and is logged once.
   void SetSpriteResolver(std::function<TexturePtr(std::string_view)> resolver);
 

@@ -2,11 +2,11 @@
 #include <SDL2/SDL.h>
 
 #include <bit>
-#include <filesystem>
 #include <string>
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/render/font_finder.h"
 #include "engine/render/font_set.h"
 #include "engine/render/lru_cache.h"
 #include "engine/render/surface_ops.h"
@@ -46,6 +46,7 @@ struct LayoutKeyHash {
 struct RunKey {
   std::string text;
   int face = 0, style = 0, pixelSize = 0, targetHeight = 0;
+  Shaping shaping;
   bool operator==(const RunKey&) const = default;
 };
 
@@ -53,6 +54,7 @@ struct RunKeyHash {
   size_t operator()(const RunKey& k) const {
     size_t h = std::hash<std::string>{}(k.text);
     for (int v : {k.face, k.style, k.pixelSize, k.targetHeight}) h = Mix(h, static_cast<size_t>(v));
+    h = Mix(h, (static_cast<size_t>(k.shaping.script) << 1) | (k.shaping.rtl ? 1u : 0u));
     return h;
   }
 };
@@ -61,6 +63,8 @@ struct RunKeyHash {
 
 struct TextEngine::Impl {
   FontSet fonts;
+  std::unique_ptr<FontFinder> finder;
+  std::string cjkLanguage;
   bool chainChosen = false;
   bool reportedNoFont = false;
   std::function<TexturePtr(std::string_view)> resolver;
@@ -78,16 +82,33 @@ struct TextEngine::Impl {
     };
   }
 
+  FontFinder& Finder() {
+    if (!finder) finder = MakePlatformFontFinder();
+    return *finder;
+  }
+
+  const std::string& Language() {
+    if (cjkLanguage.empty()) cjkLanguage = SystemCjkLanguage();
+    return cjkLanguage;
+  }
+
+  void UseChain(std::vector<FontFace> chain, bool findMore) {
+    fonts.SetChain(std::move(chain));
+    fonts.SetFinder(findMore ? [this](char32_t c, std::string_view lang) { return Finder().FaceFor(c, lang); }
+                             : FontSet::Finder{});
+    fonts.SetCjkLanguage(Language());
+  }
+
   void EnsureChain() {
     if (chainChosen) return;
     chainChosen = true;
-    fonts.SetChain(DefaultChain());
+    UseChain(Finder().BaseChain(Language()), true);
   }
 
   TexturePtr Rasterise(const RunRequest& req) {
-    RunKey key{std::string(req.text), req.face, req.style, req.pixelSize, req.targetHeight};
+    RunKey key{std::string(req.text), req.face, req.style, req.pixelSize, req.targetHeight, req.shaping};
     if (TexturePtr* hit = runs.Get(key)) return *hit;
-    SDL_Surface* s = fonts.Render(req.face, req.style, req.pixelSize, req.text);
+    SDL_Surface* s = fonts.Render(req.face, req.style, req.pixelSize, req.text, req.shaping);
     if (!s) return nullptr;
     if (req.targetHeight > 0 && req.targetHeight < s->h) {
       int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(s->w) * req.targetHeight / s->h)));
@@ -123,36 +144,24 @@ TextEngine::TextEngine() : _impl(std::make_unique<Impl>()) {}
 TextEngine::~TextEngine() = default;
 
 std::vector<FontFace> TextEngine::DefaultChain() {
-  const std::string sans = "/usr/share/fonts/truetype/noto/NotoSans-";
-  const std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-";
-  std::vector<FontFace> wanted = {
-      {sans + "Regular.ttf", 0, 0, sans + "Bold.ttf", sans + "Italic.ttf", sans + "BoldItalic.ttf"},
-      {cjk + "Regular.ttc", 2, 0, cjk + "Bold.ttc", "", ""},  // face 2: Simplified Chinese
-      {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 0, 109, "", "", ""},
-  };
-  std::vector<FontFace> chain;
-  std::error_code ec;
-  for (FontFace& f : wanted) {
-    if (!std::filesystem::is_regular_file(f.path, ec)) {
-      Log::Error("text: font '{}' is missing; characters only it has will show as boxes", f.path);
-      continue;
-    }
-    for (std::string* styled : {&f.boldPath, &f.italicPath, &f.boldItalicPath})
-      if (!styled->empty() && !std::filesystem::is_regular_file(*styled, ec)) {
-        Log::Warning("text: font '{}' is missing; that style is synthesised", *styled);
-        styled->clear();
-      }
-    chain.push_back(std::move(f));
-  }
-  return chain;
+  Impl& impl = *Instance()._impl;
+  return impl.Finder().BaseChain(impl.Language());
 }
 
-void TextEngine::SetFontChain(std::vector<FontFace> chain) {
+void TextEngine::SetFontChain(std::vector<FontFace> chain, bool findMore) {
   ClearCache();
-  _impl->fonts.SetChain(std::move(chain));
+  _impl->UseChain(std::move(chain), findMore);
   _impl->chainChosen = true;
   _impl->reportedNoFont = false;
 }
+
+void TextEngine::SetCjkLanguage(std::string language) {
+  ClearCache();
+  _impl->cjkLanguage = std::move(language);
+  _impl->fonts.SetCjkLanguage(_impl->Language());
+}
+
+const std::string& TextEngine::CjkLanguage() const { return _impl->Language(); }
 
 void TextEngine::SetSpriteResolver(std::function<TexturePtr(std::string_view)> resolver) {
   ClearCache();

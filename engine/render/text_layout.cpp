@@ -1,10 +1,14 @@
 #include "engine/render/text_layout.h"
 
+#include <fribidi.h>
+#include <hb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/render/font_finder.h"
 #include "engine/render/unicode.h"
 
 namespace engine {
@@ -23,6 +27,10 @@ struct Cluster {
   int span = 0;
   int regionalIndicators = 0;
   bool emojiPresentation = false, textPresentation = false;
+  uint32_t script = 0;       // packed ISO 15924 tag; 0: Latin, CJK, or the shaper's guess
+  uint32_t bidiType = 0;     // FriBidiCharType of the base
+  uint8_t level = 0;         // bidirectional embedding level (odd: right to left)
+  bool paragraphRtl = false; // the paragraph it belongs to runs right to left
 };
 
 // Consecutive clusters of one word drawn in one font, style and colour.
@@ -34,6 +42,9 @@ struct Piece {
   TexturePtr sprite;  // null for an unknown sprite, which takes no room
   bool isSprite = false;
   bool space = false;
+  Shaping shaping;
+  uint8_t level = 0;
+  uint32_t bidiType = 0;
 };
 
 // A word or a stretch of spaces on a line, already measured.
@@ -46,9 +57,43 @@ struct LineItem {
 struct Line {
   std::vector<LineItem> items;
   float width = 0;  // without trailing spaces
+  bool rtl = false; // its paragraph runs right to left
 };
 
 int StyleBits(const TextSpan& s) { return (s.bold ? kStyleBold : 0) | (s.italic ? kStyleItalic : 0); }
+
+constexpr uint32_t kWeakScript = 0xFFFFFFFFu;
+
+// The script a run is shaped for: Common and Inherited characters are weak (they take their
+// neighbours' script); scripts the shaper handles alike without a hint are 0.
+uint32_t ScriptOf(hb_unicode_funcs_t* funcs, char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0 : kWeakScript;
+  switch (hb_script_t s = hb_unicode_script(funcs, c)) {
+    case HB_SCRIPT_COMMON: case HB_SCRIPT_INHERITED: case HB_SCRIPT_UNKNOWN: return kWeakScript;
+    case HB_SCRIPT_LATIN: case HB_SCRIPT_HAN: case HB_SCRIPT_HIRAGANA: case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL: case HB_SCRIPT_BOPOMOFO: return 0;
+    default: return static_cast<uint32_t>(hb_script_to_iso15924_tag(s));
+  }
+}
+
+// Combining marks outside the Latin block (Arabic and Hebrew points, Indic and Thai vowel
+// signs): they belong to the character before them.
+bool IsScriptMark(char32_t c) {
+  if (c < 0x0590) return false;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK: case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
+    default: return false;
+  }
+}
+
+// Characters that can make a paragraph bidirectional: right-to-left scripts and the explicit
+// direction controls. Text without any is laid out left to right without running the algorithm.
+bool MayBeRtl(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200F || c == 0x061C ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 class Builder {
  public:
@@ -78,6 +123,8 @@ class Builder {
     }
     BuildClusters();
     AssignFaces();
+    AssignScripts();
+    ResolveBidi();
     BreakLines();
 
     const float advance = _lineHeight * _style.lineSpacing;
@@ -102,6 +149,9 @@ class Builder {
   }
 
   void BuildClusters() {
+    size_t bytes = 0;
+    for (const TextSpan& span : _spans) bytes += span.text.size() + 1;
+    _clusters.reserve(bytes);  // at most one cluster per byte
     bool joinNext = false;
     for (int si = 0; si < static_cast<int>(_spans.size()); ++si) {
       const TextSpan& span = _spans[si];
@@ -130,7 +180,7 @@ class Builder {
         Cluster* last = _clusters.empty() ? nullptr : &_clusters.back();
         bool joinable = last && last->span == si && (last->kind == Kind::Normal || last->kind == Kind::Ideographic);
         bool pairsFlag = unicode::IsRegionalIndicator(ch) && joinable && last->regionalIndicators == 1;
-        if (joinable && (joinNext || unicode::IsExtender(ch) || pairsFlag)) {
+        if (joinable && (joinNext || unicode::IsExtender(ch) || IsScriptMark(ch) || pairsFlag)) {
           unicode::Append(last->text, ch);
           if (pairsFlag) ++last->regionalIndicators;
           if (ch == 0xFE0F) last->emojiPresentation = true;
@@ -145,12 +195,20 @@ class Builder {
         c.kind = unicode::IsSpace(ch) ? Kind::Space : unicode::IsIdeographic(ch) ? Kind::Ideographic : Kind::Normal;
         c.regionalIndicators = unicode::IsRegionalIndicator(ch) ? 1 : 0;
         unicode::Append(c.text, ch);
+        _maxBase = std::max(_maxBase, ch);
         _clusters.push_back(std::move(c));
       }
     }
   }
 
   void AssignFaces() {
+    // Kana and hangul (what tells the language of CJK text) all lie above U+1100.
+    std::u32string wide;
+    if (_maxBase >= 0x1100)
+      for (const Cluster& c : _clusters)
+        if (c.base >= 0x1100) wide.push_back(c.base);
+    const std::string_view language = wide.empty() ? std::string_view(_fonts.CjkLanguage())
+                                                   : CjkLanguageOf(wide, _fonts.CjkLanguage());
     int prev = _primary;
     for (Cluster& c : _clusters) {
       if (c.kind == Kind::Sprite || c.kind == Kind::Newline) continue;
@@ -159,12 +217,74 @@ class Builder {
         // Spaces take the text font around them; never the emoji strike (whose space is huge).
         face = !_fonts.IsBitmap(prev) && _fonts.Provides(prev, c.base) ? prev : _fonts.FaceFor(c.base, false, true);
       } else {
-        face = _fonts.FaceFor(c.base, c.emojiPresentation, c.textPresentation);
+        face = _fonts.FaceFor(c.base, c.emojiPresentation, c.textPresentation, language);
         // Emoji break like ideographs: a line may end before or after each.
         if (face >= 0 && _fonts.IsBitmap(face)) c.kind = Kind::Ideographic;
       }
       c.face = face >= 0 ? face : _primary;  // nobody has it: the primary face's missing-glyph box
       prev = c.face;
+    }
+  }
+
+  // Each cluster's script; weak ones take the script before them (at the start: after them).
+  void AssignScripts() {
+    if (_maxBase < 0x370) return;  // Latin and common characters only: every script stays 0
+    hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+    uint32_t last = kWeakScript;
+    size_t leading = 0;
+    for (size_t k = 0; k < _clusters.size(); ++k) {
+      Cluster& c = _clusters[k];
+      uint32_t s = c.kind == Kind::Normal || c.kind == Kind::Ideographic ? ScriptOf(funcs, c.base) : kWeakScript;
+      if (s == kWeakScript) {
+        c.script = last;
+        continue;
+      }
+      c.script = last = s;
+      for (; leading < k; ++leading) _clusters[leading].script = s;
+      leading = k + 1;
+    }
+    for (Cluster& c : _clusters)
+      if (c.script == kWeakScript) c.script = 0;
+  }
+
+  // Embedding levels per paragraph (between newlines) from the bidirectional algorithm; the
+  // paragraph's direction comes from its first strong character.
+  void ResolveBidi() {
+    _bidi = _maxBase >= 0x0590 && std::any_of(_clusters.begin(), _clusters.end(), [](const Cluster& c) { return MayBeRtl(c.base); });
+    if (!_bidi) return;
+    size_t begin = 0;
+    while (begin <= _clusters.size()) {
+      size_t end = begin;
+      while (end < _clusters.size() && _clusters[end].kind != Kind::Newline) ++end;
+      const size_t n = end - begin;
+      std::vector<FriBidiChar> chars(n);
+      std::vector<FriBidiCharType> types(n);
+      std::vector<FriBidiBracketType> brackets(n);
+      std::vector<FriBidiLevel> levels(n, 0);
+      for (size_t k = 0; k < n; ++k) {
+        const Cluster& c = _clusters[begin + k];
+        chars[k] = c.kind == Kind::Sprite ? 0xFFFC : c.base;
+      }
+      FriBidiParType direction = FRIBIDI_PAR_ON;
+      if (n > 0) {
+        const auto len = static_cast<FriBidiStrIndex>(n);
+        fribidi_get_bidi_types(chars.data(), len, types.data());
+        fribidi_get_bracket_types(chars.data(), len, types.data(), brackets.data());
+        if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &direction, levels.data()))
+          std::fill(levels.begin(), levels.end(), 0), direction = FRIBIDI_PAR_LTR;
+      }
+      const bool rtl = FRIBIDI_IS_RTL(direction);
+      for (size_t k = 0; k < n; ++k) {
+        Cluster& c = _clusters[begin + k];
+        c.level = static_cast<uint8_t>(levels[k]);
+        c.bidiType = types[k];
+        c.paragraphRtl = rtl;
+      }
+      if (end < _clusters.size()) {
+        _clusters[end].paragraphRtl = rtl;
+        _clusters[end].level = rtl ? 1 : 0;
+      }
+      begin = end + 1;
     }
   }
 
@@ -196,9 +316,11 @@ class Builder {
         continue;
       }
       int style = _fonts.IsBitmap(c.face) ? 0 : StyleBits(span);
+      const Shaping shaping{c.script, (c.level & 1) != 0};
       if (!item.pieces.empty()) {
         Piece& last = item.pieces.back();
-        if (!last.isSprite && last.face == c.face && last.style == style && (space || last.color == span.color)) {
+        if (!last.isSprite && last.face == c.face && last.style == style && last.shaping == shaping &&
+            last.level == c.level && (space || last.color == span.color)) {
           last.end = k + 1;
           continue;
         }
@@ -210,10 +332,13 @@ class Builder {
       p.style = style;
       p.color = span.color;
       p.space = space;
+      p.shaping = shaping;
+      p.level = c.level;
+      p.bidiType = c.bidiType;
       item.pieces.push_back(std::move(p));
     }
     for (Piece& p : item.pieces) {
-      if (!p.isSprite) p.width = TextWidth(p.face, p.style, PieceText(p));
+      if (!p.isSprite) p.width = TextWidth(p.face, p.style, PieceText(p), p.shaping);
       item.width += p.width;
     }
     return item;
@@ -225,12 +350,12 @@ class Builder {
     return s;
   }
 
-  float TextWidth(int face, int style, std::string_view text) {
+  float TextWidth(int face, int style, std::string_view text, Shaping shaping) {
     if (_fonts.IsBitmap(face)) {
       int h = _fonts.Metrics(face, 0, 0).height;
       return h > 0 ? static_cast<float>(_fonts.MeasurePx(face, 0, 0, text)) * _lineHeight / static_cast<float>(h) : 0.f;
     }
-    return static_cast<float>(_fonts.MeasurePx(face, style, _measurePx, text)) * _unitsPerPx;
+    return static_cast<float>(_fonts.MeasurePx(face, style, _measurePx, text, shaping)) * _unitsPerPx;
   }
 
   TexturePtr ResolveSprite(const std::string& name) {
@@ -244,6 +369,7 @@ class Builder {
     uint32_t k = 0;
     while (k < n) {
       const Cluster& c = _clusters[k];
+      if (_cur.items.empty()) _cur.rtl = c.paragraphRtl;
       if (c.kind == Kind::Newline) {
         FinishLine();
         ++k;
@@ -285,8 +411,10 @@ class Builder {
   void FinishLine() {
     while (!_cur.items.empty() && _cur.items.back().space) _cur.items.pop_back();
     _cur.width = _content;
+    const bool rtl = _cur.rtl;  // a wrapped paragraph goes on in the same direction
     _lines.push_back(std::move(_cur));
     _cur = Line{};
+    _cur.rtl = rtl;
     _content = _pendingSpace = 0;
     _hasWord = false;
   }
@@ -318,9 +446,12 @@ class Builder {
   void EmitQuads(TextLayout& out, float box, float advance) {
     for (size_t li = 0; li < _lines.size(); ++li) {
       const Line& line = _lines[li];
+      // A right-to-left paragraph mirrors the alignment: its start is the right edge.
+      HAlign align = _style.hAlign;
+      if (line.rtl && align != HAlign::Center) align = align == HAlign::Left ? HAlign::Right : HAlign::Left;
       float x = 0;
-      if (_style.hAlign == HAlign::Center) x = (box - line.width) / 2;
-      if (_style.hAlign == HAlign::Right) x = box - line.width;
+      if (align == HAlign::Center) x = (box - line.width) / 2;
+      if (align == HAlign::Right) x = box - line.width;
       const float top = advance * static_cast<float>(li);
 
       // Merge the line's pieces into runs: same font and style, same colour for visible text;
@@ -331,13 +462,17 @@ class Builder {
         bool ink = false;
         float x = 0, width = 0;
         std::string text;
+        Shaping shaping;
+        uint8_t level = 0;
       } run;
       auto flush = [&] {
-        if (run.face >= 0 && run.ink) EmitRun(out, run.face, run.style, run.color, run.x, top, run.width, run.text);
+        if (run.face >= 0 && run.ink)
+          EmitRun(out, run.face, run.style, run.color, run.x, top, run.width, run.text, run.shaping);
         run = RunAcc{};
       };
-      for (const LineItem& item : line.items) {
-        for (const Piece& p : item.pieces) {
+      for (const Piece* piece : VisualOrder(line)) {
+        const Piece& p = *piece;
+        {
           if (p.isSprite) {
             flush();
             if (p.sprite) {
@@ -350,18 +485,25 @@ class Builder {
             x += p.width;
             continue;
           }
-          bool joins = run.face == p.face && run.style == p.style && (p.space || !run.ink || run.color == p.color);
+          bool joins = run.face == p.face && run.style == p.style && run.shaping == p.shaping &&
+                       run.level == p.level && (p.space || !run.ink || run.color == p.color);
           if (!joins) {
             flush();
             run.face = p.face;
             run.style = p.style;
+            run.shaping = p.shaping;
+            run.level = p.level;
             run.x = x;
           }
           if (!p.space && !run.ink) {
             run.ink = true;
             run.color = p.color;
           }
-          run.text += PieceText(p);
+          // A right-to-left run is visited right to left; the shaper wants it in logical order.
+          if (p.level & 1)
+            run.text.insert(0, PieceText(p));
+          else
+            run.text += PieceText(p);
           run.width += p.width;
           x += p.width;
         }
@@ -370,14 +512,39 @@ class Builder {
     }
   }
 
+  // The line's pieces left to right on screen: as stored (logical order) unless the text is
+  // bidirectional, then reordered by FriBidi from their embedding levels.
+  std::vector<const Piece*> VisualOrder(const Line& line) const {
+    std::vector<const Piece*> pieces;
+    for (const LineItem& item : line.items)
+      for (const Piece& p : item.pieces) pieces.push_back(&p);
+    if (!_bidi || pieces.empty()) return pieces;
+    const auto n = static_cast<FriBidiStrIndex>(pieces.size());
+    std::vector<FriBidiCharType> types(pieces.size());
+    std::vector<FriBidiLevel> levels(pieces.size());
+    std::vector<FriBidiStrIndex> map(pieces.size());
+    for (FriBidiStrIndex i = 0; i < n; ++i) {
+      types[i] = pieces[i]->isSprite ? FRIBIDI_TYPE_ON : pieces[i]->bidiType;
+      levels[i] = static_cast<FriBidiLevel>(pieces[i]->level);
+      map[i] = i;
+    }
+    if (!fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), n, 0, line.rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR,
+                              levels.data(), nullptr, map.data()))
+      return pieces;
+    std::vector<const Piece*> visual(pieces.size());
+    for (FriBidiStrIndex i = 0; i < n; ++i) visual[i] = pieces[map[i]];
+    return visual;
+  }
+
   float Snap(float units) const { return std::round(units * _ppu) / _ppu; }
 
   void EmitRun(TextLayout& out, int face, int style, Color color, float x, float top, float width,
-               const std::string& text) {
+               const std::string& text, Shaping shaping) {
     RunRequest req;
     req.face = face;
     req.style = style;
     req.text = text;
+    req.shaping = shaping;
     TextQuad q;
     if (_fonts.IsBitmap(face)) {
       req.targetHeight = std::max(1, static_cast<int>(std::lround(_lineHeight * _ppu)));
@@ -411,6 +578,8 @@ class Builder {
   std::vector<TextSpan> _spans;
   std::vector<Cluster> _clusters;
   std::vector<Line> _lines;
+  bool _bidi = false;  // some paragraph may hold right-to-left text
+  char32_t _maxBase = 0;  // the highest base character (fast paths for Latin text)
   // The line being filled.
   Line _cur;
   float _content = 0, _pendingSpace = 0;

@@ -16,6 +16,7 @@ struct RunRequest {
   int face = 0, style = 0, pixelSize = 0;
   std::string_view text;
   int targetHeight = 0;  // bitmap faces: the pixel height the picture is shrunk to
+  Shaping shaping;       // script and direction (right-to-left text is in logical order)
 };
 
 struct LayoutContext {

@@ -219,7 +219,7 @@ TEST_F(TextLayoutTest, LayoutsAreCachedAndLineBreaksIgnoreResolution) {
 }
 
 TEST_F(TextLayoutTest, MissingFontsGiveAnEmptyLayout) {
-  TextEngine::Instance().SetFontChain({{"/nonexistent/font.ttf", 0, 0, "", "", ""}});
+  TextEngine::Instance().SetFontChain({{"/nonexistent/font.ttf", 0, 0, "", "", "", ""}});
   auto l = Lay("hello", Style(), 0);
   EXPECT_TRUE(l->quads.empty());
   EXPECT_EQ(l->LineCount(), 0);
