@@ -7,6 +7,9 @@ if(NOT SOLVANE_WEB_PREFIX OR NOT EXISTS ${SOLVANE_WEB_PREFIX}/lib)
 endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH ${SOLVANE_WEB_PREFIX})
 list(PREPEND CMAKE_PREFIX_PATH ${SOLVANE_WEB_PREFIX})
+# pkg-config answers from the prefix only, never from the host's own libraries.
+set(ENV{PKG_CONFIG_LIBDIR} ${SOLVANE_WEB_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 set(OPENSSL_ROOT_DIR ${SOLVANE_WEB_PREFIX})
 set(OPENSSL_USE_STATIC_LIBS ON)
 
@@ -23,20 +26,20 @@ add_link_options(-pthread -fexceptions -mtail-call)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/compat)
 
 # Link options of the app's program: solvane.js + solvane.wasm + solvane.worker.js, and
-# solvane.data with what is preloaded into the app's file system before main (the text
-# faces of the first screens and the app's built-in resources, at the paths the native app
-# reads them from).
-set(SOLVANE_WEB_PRELOAD
-    /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf
-    /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
-    /usr/share/fonts/truetype/noto/NotoSans-Italic.ttf
-    /usr/share/fonts/truetype/noto/NotoSans-BoldItalic.ttf
-    /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf
-    CACHE STRING "Files preloaded into the web app's file system at their own paths")
+# solvane.data with what is preloaded into the app's file system before main: the text faces
+# (into /fonts, the folder the browser's font finder reads; the CJK collection is left out
+# for now, it alone is 19 MB) and the app's built-in resources at the path the native app
+# reads them from.
+set(SOLVANE_WEB_FONT_DIR /usr/share/fonts/truetype/noto CACHE PATH "Where the shipped text faces come from")
+set(SOLVANE_WEB_FONTS
+    NotoSans-Regular.ttf NotoSans-Bold.ttf NotoSans-Italic.ttf NotoSans-BoldItalic.ttf NotoColorEmoji.ttf
+    NotoSansArabic-Regular.ttf NotoSansArabic-Bold.ttf NotoSansHebrew-Regular.ttf NotoSansHebrew-Bold.ttf
+    NotoSansDevanagari-Regular.ttf NotoSansDevanagari-Bold.ttf NotoSansThai-Regular.ttf NotoSansThai-Bold.ttf
+    CACHE STRING "Text faces preloaded into the web app's /fonts folder")
 function(solvane_web_app target)
   set(preload "")
-  foreach(file ${SOLVANE_WEB_PRELOAD})
-    list(APPEND preload "SHELL:--preload-file ${file}@${file}")
+  foreach(font ${SOLVANE_WEB_FONTS})
+    list(APPEND preload "SHELL:--preload-file ${SOLVANE_WEB_FONT_DIR}/${font}@/fonts/${font}")
   endforeach()
   list(APPEND preload "SHELL:--preload-file ${SOLVANE_RESOURCES_DIR}@${SOLVANE_RESOURCES_DIR}")
   target_link_options(${target} PRIVATE

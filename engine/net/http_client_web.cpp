@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +54,15 @@ HttpHeaders ResponseHeaders(emscripten_fetch_t* fetch) {
   emscripten_fetch_get_response_headers(fetch, raw.data(), raw.size());
   char** pairs = emscripten_fetch_unpack_response_headers(raw.c_str());
   if (!pairs) return out;
-  for (char** p = pairs; p[0] && p[1]; p += 2) out.emplace_back(p[0], p[1]);
+  // The unpacked pairs keep the space after the colon and the line's end: trimmed, as the
+  // native client gives them.
+  auto trimmed = [](std::string_view v) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    const size_t first = v.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return std::string();
+    return std::string(v.substr(first, v.find_last_not_of(kSpace) - first + 1));
+  };
+  for (char** p = pairs; p[0] && p[1]; p += 2) out.emplace_back(trimmed(p[0]), trimmed(p[1]));
   emscripten_fetch_free_unpacked_response_headers(pairs);
   return out;
 }

@@ -19,6 +19,8 @@ WEB_SOURCES=(
   fmtlib=9.1.0+ds1-2                # 9.1.0
   nlohmann-json3=3.11.2-2           # 3.11.2
   openssl=3.0.17-1~deb12u2          # 3.0.17
+  libzstd=1.5.4+dfsg2-5+deb12u1     # 1.5.4
+  fribidi=1.0.8-2.1                 # 1.0.8
 )
 # Every object that ends in the app's link: threads (shared memory) and C++ exceptions.
 WEB_LIB_FLAGS="-O2 -pthread -fexceptions"
@@ -153,13 +155,46 @@ lib_openssl() {
     { tail -30 "$s"/*.log; return 1; }
 }
 
+# zstd for the compressed bundles: its own Makefile, the static library only, without the
+# x86 assembly decoder.
+lib_libzstd() {
+  local s; s=$(web_unpack libzstd)
+  (cd "$s" && emmake make -C lib -j "$WEB_JOBS" libzstd.a CC=emcc AR=emar CFLAGS="$WEB_LIB_FLAGS" ZSTD_NO_ASM=1 \
+      >build.log 2>&1 &&
+    cp lib/libzstd.a "$WEB_PREFIX/lib/" && cp lib/zstd.h lib/zstd_errors.h lib/zdict.h "$WEB_PREFIX/include/") ||
+    { tail -30 "$s"/build.log; return 1; }
+}
+
+# FriBidi for the order of right-to-left text: its sources with their generated tables,
+# compiled straight with emcc (its build generates the tables with host programs, which
+# the release already ships), with the two configuration headers and a pkg-config file.
+lib_fribidi() {
+  local s; s=$(web_unpack fribidi)
+  (cd "$s" && mkdir -p objs "$WEB_PREFIX/include/fribidi" "$WEB_PREFIX/lib/pkgconfig" &&
+    sed -e 's/@PACKAGE@/fribidi/; s/@PACKAGE_NAME@/GNU FriBidi/; s|@PACKAGE_BUGREPORT@||' \
+      -e 's/@FRIBIDI_VERSION@/1.0.8/; s/@FRIBIDI_MAJOR_VERSION@/1/; s/@FRIBIDI_MINOR_VERSION@/0/' \
+      -e 's/@FRIBIDI_MICRO_VERSION@/8/; s/@FRIBIDI_INTERFACE_VERSION@/4/g; s/@SIZEOF_INT@/4/' \
+      -e 's/@FRIBIDI_MSVC_BUILD_PLACEHOLDER@/#undef FRIBIDI_BUILT_WITH_MSVC/' \
+      lib/fribidi-config.h.in >lib/fribidi-config.h &&
+    printf '#define %s 1\n' HAVE_STDLIB_H HAVE_STRING_H HAVE_STRINGS_H HAVE_MEMORY_H HAVE_MEMSET HAVE_MEMMOVE \
+      HAVE_STRDUP HAVE_STRINGIZE STDC_HEADERS >config.h &&
+    for c in lib/*.c; do
+      emcc $WEB_LIB_FLAGS -DHAVE_CONFIG_H -DFRIBIDI_LIB_STATIC -I. -Ilib -c "$c" -o "objs/$(basename "$c" .c).o" ||
+        exit 1
+    done >build.log 2>&1 &&
+    emar rcs "$WEB_PREFIX/lib/libfribidi.a" objs/*.o && cp lib/fribidi*.h "$WEB_PREFIX/include/fribidi/" &&
+    printf 'prefix=%s\nName: fribidi\nDescription: Unicode bidirectional algorithm\nVersion: 1.0.8\nCflags: -I${prefix}/include/fribidi -DFRIBIDI_LIB_STATIC\nLibs: -L${prefix}/lib -lfribidi\n' \
+      "$WEB_PREFIX" >"$WEB_PREFIX/lib/pkgconfig/fribidi.pc") ||
+    { tail -30 "$s"/build.log; return 1; }
+}
+
 # Builds every library not yet built into $WEB_PREFIX (a stamp file per library).
 web_build_libs() {
   WEB_PREFIX="$WEB_CACHE/libs-$(web_libs_key)"
   WEB_WORK="$WEB_CACHE/work"
   mkdir -p "$WEB_PREFIX/lib" "$WEB_PREFIX/include" "$WEB_PREFIX/stamps" "$WEB_WORK"
   local lib start
-  for lib in zlib libpng freetype harfbuzz sdl2 sdl2_ttf sdl2_image sdl2_mixer sqlite3 fmtlib nlohmann_json3 openssl; do
+  for lib in zlib libpng freetype harfbuzz sdl2 sdl2_ttf sdl2_image sdl2_mixer sqlite3 fmtlib nlohmann_json3 openssl libzstd fribidi; do
     [ -f "$WEB_PREFIX/stamps/$lib" ] && continue
     start=$SECONDS
     echo "  building $lib"
