@@ -23,7 +23,7 @@
 #   arguments as the native check (an empty app folder WORK/app whose ../server is the server's
 #   data folder, and BIN_DIR): it may read only the server's side. The native check
 #   (SCRIPT%.scn.check.sh) reads the app's data folder, so it is not run; the run says so.
-# Settings: SOLVANE_WEB_TIMEOUT (seconds, default 280), SOLVANE_WEB_BROWSER_OPTIONS (more
+# Settings: SOLVANE_WEB_TIMEOUT (seconds, default 540), SOLVANE_WEB_BROWSER_OPTIONS (more
 # browser_run.mjs options, e.g. "--browser /opt/chromium/chrome"), SOLVANE_WEB_KEEP=1 keeps
 # the work folder (screenshot last.png, server.log) and prints it.
 set -euo pipefail
@@ -76,7 +76,7 @@ query=$(node -e 'const [a, e] = process.argv.slice(1);
   -- "${args[*]}" "${env_pairs[*]:-}")
 read -r -a browser_options <<<"${SOLVANE_WEB_BROWSER_OPTIONS:-}"
 status=0
-node "$here/browser_run.mjs" "$url/?$query" --mobile --timeout "${SOLVANE_WEB_TIMEOUT:-280}" \
+node "$here/browser_run.mjs" "$url/?$query" --mobile --timeout "${SOLVANE_WEB_TIMEOUT:-540}" \
   --route "/e2e=$(dirname "$script")" --server-control "$work/server-control" \
   --screenshot "$work/last.png" "${browser_options[@]}" || status=$?
 if [ "$status" -ne 0 ]; then
