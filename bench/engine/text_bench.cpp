@@ -46,67 +46,40 @@ void BM_RichLayoutCached(benchmark::State& state) {
 BENCHMARK(BM_RichLayoutCached)->Unit(benchmark::kMicrosecond);
 
 // Everything from scratch except open fonts: parse, measure, break lines, rasterise runs.
-void BM_RichLayoutUncached(benchmark::State& state) {
+void LayoutUncached(benchmark::State& state, const char* text) {
   Warm();
   const TextStyle style = MessageStyle();
   for (auto _ : state) {
     state.PauseTiming();
     TextEngine::Instance().ClearCache();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(TextEngine::Instance().Layout(kMessage, style, 800, 1));
+    benchmark::DoNotOptimize(TextEngine::Instance().Layout(text, style, 800, 1));
   }
 }
-BENCHMARK(BM_RichLayoutUncached)->Unit(benchmark::kMicrosecond);
 
 // Measurement only (what a bubble asks before it is drawn), with nothing cached.
-void BM_RichPreferredSizeUncached(benchmark::State& state) {
+void PreferredSizeUncached(benchmark::State& state, const char* text) {
   Warm();
   const TextStyle style = MessageStyle();
   for (auto _ : state) {
     state.PauseTiming();
     TextEngine::Instance().ClearCache();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(TextEngine::Instance().PreferredSize(kMessage, style, 800));
+    benchmark::DoNotOptimize(TextEngine::Instance().PreferredSize(text, style, 800));
   }
 }
-BENCHMARK(BM_RichPreferredSizeUncached)->Unit(benchmark::kMicrosecond);
 
-// Plain Latin text, measured and laid out from scratch.
-void BM_LatinLayoutUncached(benchmark::State& state) {
-  Warm();
-  const TextStyle style = MessageStyle();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TextEngine::Instance().ClearCache();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(TextEngine::Instance().Layout(kLatinMessage, style, 800, 1));
-  }
-}
-BENCHMARK(BM_LatinLayoutUncached)->Unit(benchmark::kMicrosecond);
-
-void BM_LatinPreferredSizeUncached(benchmark::State& state) {
-  Warm();
-  const TextStyle style = MessageStyle();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TextEngine::Instance().ClearCache();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(TextEngine::Instance().PreferredSize(kLatinMessage, style, 800));
-  }
-}
-BENCHMARK(BM_LatinPreferredSizeUncached)->Unit(benchmark::kMicrosecond);
-
-// Arabic with an English word and an emoji: bidirectional order and shaping per run.
-void BM_ArabicLayoutUncached(benchmark::State& state) {
-  Warm();
-  const TextStyle style = MessageStyle();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TextEngine::Instance().ClearCache();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(TextEngine::Instance().Layout(kArabicMessage, style, 800, 1));
-  }
-}
-BENCHMARK(BM_ArabicLayoutUncached)->Unit(benchmark::kMicrosecond);
+// The rich message, plain Latin text, and Arabic with an English word and an emoji
+// (bidirectional order and shaping per run), each from scratch.
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_RichLayoutUncached", LayoutUncached, kMessage)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_RichPreferredSizeUncached", PreferredSizeUncached, kMessage)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_LatinLayoutUncached", LayoutUncached, kLatinMessage)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_LatinPreferredSizeUncached", PreferredSizeUncached, kLatinMessage)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_ArabicLayoutUncached", LayoutUncached, kArabicMessage)->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 }  // namespace
